@@ -1,0 +1,7 @@
+# Installation endpoints: the only place where the servers the program talks to are chosen.
+# Values carry no trailing "/". Override at configure time, e.g. -DBW_SITE_BASE_URL=https://example.org
+set(BW_SITE_BASE_URL "https://www.bridgewick.app" CACHE STRING "Project site: update.json, toolkit.json, extension store")
+set(BW_STORE_DEFAULT_BASE_URL "https://store.bridgewick.app" CACHE STRING "Default app-store server")
+set(BW_STORE_ROUTE_2 "https://store-cdn.bridgewick.app" CACHE STRING "Second selectable app-store route")
+set(BW_STORE_ROUTE_3 "https://store-backup.bridgewick.app" CACHE STRING "Third selectable app-store route")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints.h.in ${CMAKE_BINARY_DIR}/generated/core/endpoints.h @ONLY)

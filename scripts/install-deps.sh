@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Bridgewick needs on Debian 12.
+# Only installs what is missing, so a second run costs nothing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config git
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  libcurl4-openssl-dev libssl-dev libpcre2-dev duktape-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
+  xvfb xauth
+  # the tools the program drives
+  adb fastboot aapt aria2 7zip android-framework-res xdg-utils
+  # Chinese texts
+  fonts-wqy-microhei
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,63 @@
+// Runs tool commands and captures what they print. Standard output and standard error arrive together, as
+// bytes (a zero byte does not cut the text). No call busy-waits; no call ever throws.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/command.h"
+
+namespace bw::core {
+
+// How a run ended.
+enum class RunEnd {
+  kCouldNotStart,  // the program was not found or could not be executed; see CommandResult::error
+  kExited,         // the program ended by itself; exit_status holds its code
+  kKilled,         // the program was ended by a signal it did not send itself
+  kStopped,        // the observer asked to stop; the runner ended the child
+};
+
+struct CommandResult {
+  RunEnd end = RunEnd::kCouldNotStart;
+  int exit_status = -1;  // valid for kExited
+  std::string output;    // all bytes the child wrote to stdout and stderr, in arrival order
+  std::string error;     // why the program could not start (for kCouldNotStart), else empty
+
+  bool started() const { return end != RunEnd::kCouldNotStart; }
+};
+
+// Called with each chunk of output as it arrives; return true to stop reading (the child is then ended).
+using ChunkObserver = std::function<bool(std::string_view chunk)>;
+
+// The process runner interface, passed to whoever runs tools, so tests can substitute a recorder.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // Blocks until the child ends. On the UI thread it keeps the UI responsive through the UI-event hook.
+  virtual CommandResult Run(const Command& command) = 0;
+  // Like Run, but hands every chunk to the observer while the child runs (the device watcher).
+  virtual CommandResult RunStreaming(const Command& command, const ChunkObserver& observer) = 0;
+};
+
+// Runs real child processes. Every child gets LC_ALL=C.UTF-8 (and no LANGUAGE) so tool messages and the
+// markers parsed from them do not change with the user's language.
+class ProcessCommandRunner final : public CommandRunner {
+ public:
+  CommandResult Run(const Command& command) override;
+  CommandResult RunStreaming(const Command& command, const ChunkObserver& observer) override;
+};
+
+// The UI-event hook: installed by the UI on its own thread; while a runner call on that thread waits for a
+// child, it calls the hook at short intervals so windows stay painted and responsive. Calls on other threads
+// never call it. Passing an empty function removes the hook.
+void SetUiEventHook(std::function<void()> hook);
+
+// The process runner every feature uses unless given another one.
+CommandRunner& DefaultRunner();
+
+// Shorthands on DefaultRunner(), named as the rest of the program knows them.
+CommandResult RunCommand(const Command& command);
+CommandResult RunCommandStreaming(const Command& command, const ChunkObserver& observer);
+
+}  // namespace bw::core

@@ -1,0 +1,62 @@
+// The process-wide state. One Globals object is made by ProgramEntry and handed to the windows and threads
+// that need it; members shared between threads are atomic or guarded. Member names are the product's names.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace bw::core {
+
+// A value read and written from several threads; the last writer wins, readers get a consistent copy.
+template <typename T>
+class Guarded {
+ public:
+  Guarded() = default;
+  explicit Guarded(T value) : value_(std::move(value)) {}
+  T Get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void Set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
+
+struct Globals {
+  // Set at entry.
+  int CodePage = 936;
+  int WindowsVersion = 0;  // major × 256 + minor; 0 off Windows
+
+  // Set by StartUp.
+  std::string RunDir;   // no trailing separator
+  std::string ToolDir;  // RunDir + "/ADB/", with the trailing separator
+  std::vector<std::string> StartupOptionLines;
+  std::vector<std::string> CommandLineArgs;
+
+  // Set by the main window's creation (settings).
+  std::vector<std::string> OptionLines;
+  std::string ThemeName;
+  std::string DisableBlurValue;
+  std::string AutoConnectValue;
+  Guarded<std::string> StoreBaseUrl;
+  Guarded<std::string> ExtensionStoreBaseUrl;
+
+  // The current device.
+  Guarded<std::string> CurrentSerial;  // empty = no device
+  std::atomic<bool> CurrentIsFastboot{false};
+  std::atomic<bool> DeviceRefreshBusy{false};
+  std::atomic<long> TrackDevicesChunks{0};
+
+  // Handed to and from the progress and input windows.
+  Guarded<std::string> DialogText;
+  Guarded<std::string> DialogAnswer;
+};
+
+}  // namespace bw::core
