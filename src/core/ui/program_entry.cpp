@@ -1,0 +1,67 @@
+#include "core/ui/program_entry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "platform/system.h"
+
+namespace bw::core::ui {
+
+namespace {
+
+// Stands in for a first window whose own features are not there yet.
+std::unique_ptr<QWidget> PlainWindow(const QString& caption, const QString& text) {
+  auto window = std::make_unique<QWidget>();
+  window->setWindowTitle(caption);
+  window->resize(800, 480);
+  auto* layout = new QVBoxLayout(window.get());
+  auto* label = new QLabel(text, window.get());
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  return window;
+}
+
+void ExitCleanup() { SetUiEventHook({}); }
+
+}  // namespace
+
+int ProgramEntry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("Bridgewick");
+  app.setQuitOnLastWindowClosed(true);
+
+  Globals globals;
+  globals.CodePage = 936;
+  globals.WindowsVersion = platform::WindowsVersion();
+
+  // Tool calls made on this thread keep the windows painted while they wait.
+  SetUiEventHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  StartUp(globals, ResolveRunDir(), std::move(args));
+
+  std::unique_ptr<QWidget> first_window;
+  if (globals.CommandLineArgs.empty()) {
+    first_window = PlainWindow("Bridgewick [远帆版]", "Bridgewick");
+  } else {
+    first_window = PlainWindow("APK信息解析快装", QString::fromStdString(globals.CommandLineArgs.front()));
+  }
+  first_window->show();
+
+  app.exec();
+  first_window.reset();
+  ExitCleanup();
+  return 0;
+}
+
+}  // namespace bw::core::ui

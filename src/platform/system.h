@@ -1,0 +1,34 @@
+// Facts about the running system and the few places where they differ between operating systems.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bw::platform {
+
+// Full path of the running executable (UTF-8); empty when it cannot be found.
+std::string ExecutablePath();
+
+// Windows major × 256 + minor; 0 on other systems.
+int WindowsVersion();
+// The Windows generation (0 other, 1 2000, 2 XP, 3 Server 2003, 4 Vista, 5 7, 6 8, 7 8.1, 8 10, 9 11);
+// 0 on other systems.
+int WindowsGeneration();
+// The generation for a version triple, as read from the process environment block on Windows.
+int WindowsGenerationFor(int major, int minor, int build);
+// Whether the operating system is 64-bit (whatever this program was built as).
+bool IsWindows64Bit();
+
+// The directories of PATH searched for an executable called name; empty when none is found.
+std::string FindOnPath(std::string_view name);
+// Makes `link` point at `target` (a symbolic link where the system has them, else a copy).
+bool LinkOrCopy(std::string_view target, std::string_view link);
+
+// The special folder named by entry `index` (1-based) of the 43-name table; run_dir for "程序运行目录".
+// No trailing separator; empty for an index outside the table.
+std::string SpecialFolderPath(int index, std::string_view run_dir);
+// The table name at an index ("AppData", …, "程序运行目录"), or empty.
+std::string_view SpecialFolderName(int index);
+inline constexpr int kSpecialFolderCount = 43;
+
+}  // namespace bw::platform
