@@ -1,0 +1,14 @@
+#include "appearance/page_animators.h"
+
+namespace bw::appearance {
+
+PageAnimators::PageAnimators(const EasingTimerFactory& timer_factory) {
+  for (auto& animator : animators_) animator = std::make_unique<Easing>(timer_factory);
+}
+
+Easing& PageAnimators::At(int index) {
+  if (index < 1 || index > kCount) index = 1;
+  return *animators_[static_cast<size_t>(index - 1)];
+}
+
+}  // namespace bw::appearance
