@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,13 +64,32 @@ class UserInteraction {
   virtual void RemoveTrayNotice() = 0;
 };
 
-// The pairs of a "description|pattern|…" filter, in order; a trailing description without a pattern is
-// dropped.
+// The pairs of a "description|pattern|…" filter, in order; the first is the one preselected. A trailing
+// description without a pattern is dropped, and an empty piece ends the list.
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(std::string_view filter);
 
 // The image bytes of the .ico entry to show: the first entry whose width byte is 16, else the first entry.
 // Empty when the bytes are not a readable .ico file.
 std::string PickIcoImage(std::string_view ico_bytes);
+
+// One record of an .ico directory (width and height bytes are 0 for 256 pixels).
+struct IcoEntry {
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned colours = 0;
+  uint16_t planes = 0;
+  uint16_t bit_count = 0;
+  uint32_t size = 0;    // bytes of the image
+  uint32_t offset = 0;  // where the image starts in the file
+};
+
+// The entry PickIcoImage chooses. Entries whose directory record or image bytes lie outside the file are
+// skipped; nullopt when none is left.
+std::optional<IcoEntry> PickIcoEntry(std::string_view ico_bytes);
+
+// The chosen entry as a one-image .ico file, which image loaders read whether the entry holds a bitmap
+// (no file header of its own) or a PNG. Empty when PickIcoEntry finds nothing.
+std::string PickIcoAsSingleIco(std::string_view ico_bytes);
 
 // The leading part of a UTF-8 text that fits in max_bytes, cut on a character boundary.
 std::string CutUtf8(std::string_view text, size_t max_bytes);
