@@ -1,0 +1,60 @@
+#include "core/device_quote.h"
+
+namespace bw::core {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsShellSafe(char c) {
+  if (IsAsciiLetter(c) || IsAsciiDigit(c)) return true;
+  switch (c) {
+    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '-':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string QuoteForDeviceShell(std::string_view value) {
+  bool bare = !value.empty();
+  for (char c : value) {
+    if (!IsShellSafe(c)) {
+      bare = false;
+      break;
+    }
+  }
+  if (bare) return std::string(value);
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+bool IsAndroidPackageName(std::string_view name) {
+  int segments = 0;
+  size_t pos = 0;
+  while (true) {
+    size_t dot = name.find('.', pos);
+    std::string_view segment = name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+    if (segment.empty() || !IsAsciiLetter(segment.front())) return false;
+    for (char c : segment) {
+      if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') return false;
+    }
+    ++segments;
+    if (dot == std::string_view::npos) break;
+    pos = dot + 1;
+  }
+  return segments >= 2;
+}
+
+}  // namespace bw::core

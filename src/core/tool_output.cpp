@@ -1,0 +1,110 @@
+#include "core/tool_output.h"
+
+namespace bw::core {
+
+namespace {
+
+// Splits normalised text into lines without their \n; a final line without \n is kept.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool IsDaemonChatter(std::string_view line) { return line.substr(0, 2) == "* "; }
+
+// "serial<TAB>state"; tolerates runs of spaces instead of the tab, as some builds print.
+ListedDevice SplitDeviceLine(std::string_view line) {
+  size_t cut = line.find('\t');
+  if (cut == std::string_view::npos) cut = line.find(' ');
+  if (cut == std::string_view::npos) return ListedDevice{std::string(line), ""};
+  std::string_view state = line.substr(cut + 1);
+  while (!state.empty() && (state.front() == '\t' || state.front() == ' ')) state.remove_prefix(1);
+  while (!state.empty() && (state.back() == '\t' || state.back() == ' ')) state.remove_suffix(1);
+  return ListedDevice{std::string(line.substr(0, cut)), std::string(state)};
+}
+
+}  // namespace
+
+std::string NormaliseLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (text.substr(i, 2) == "\r\n") continue;
+      if (text.substr(i, 3) == "\r\r\n") {
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+ToolOutput RunTool(CommandRunner& runner, const Command& command) {
+  CommandResult result = runner.Run(command);
+  ToolOutput output;
+  output.started = result.started();
+  output.text = NormaliseLineEnds(result.output);
+  output.error = result.error;
+  return output;
+}
+
+ToolOutput RunTool(const Command& command) { return RunTool(DefaultRunner(), command); }
+
+std::string KeepLinesContaining(std::string_view text, std::string_view needle) {
+  std::string kept;
+  for (std::string_view line : Lines(text)) {
+    if (line.find(needle) != std::string_view::npos) {
+      kept.append(line);
+      kept += '\n';
+    }
+  }
+  return kept;
+}
+
+std::vector<ListedDevice> ParseAdbDevices(std::string_view raw) {
+  std::string text = NormaliseLineEnds(raw);
+  std::vector<ListedDevice> devices;
+  bool in_block = false;
+  for (std::string_view line : Lines(text)) {
+    if (!in_block) {
+      in_block = line.substr(0, kDevicesHeader.size()) == kDevicesHeader;
+      continue;
+    }
+    if (IsDaemonChatter(line)) continue;
+    if (line.empty()) break;
+    devices.push_back(SplitDeviceLine(line));
+  }
+  return devices;
+}
+
+std::vector<ListedDevice> ParseFastbootDevices(std::string_view raw) {
+  std::string text = NormaliseLineEnds(raw);
+  std::vector<ListedDevice> devices;
+  for (std::string_view line : Lines(text)) {
+    if (line.empty()) continue;
+    devices.push_back(SplitDeviceLine(line));
+  }
+  return devices;
+}
+
+std::string ParseAdbVersion(std::string_view raw) {
+  std::string text = NormaliseLineEnds(raw);
+  size_t at = text.find(kVersionMarker);
+  if (at == std::string::npos) return "";
+  size_t start = at + kVersionMarker.size();
+  size_t end = text.find('\n', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool BadgingFailed(std::string_view text) { return text.find(kBadgingFailedMarker) != std::string_view::npos; }
+
+}  // namespace bw::core

@@ -1,0 +1,80 @@
+// Reading what the platform tools print: the markers the program relies on, line-end normalisation, a
+// runner shorthand that normalises once, and the parsers this layer owns. Parsers are pure functions of the
+// captured text; they accept \n, \r\n and \r\r\n line ends and a missing final line end.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/command_runner.h"
+
+namespace bw::core {
+
+// Markers, written with \n line ends (tool output is normalised before it is searched).
+inline constexpr std::string_view kDevicesHeader = "List of devices attached";
+inline constexpr std::string_view kConnectedMarker = "connected";
+inline constexpr std::string_view kAuthenticateMarker = "authenticate";
+inline constexpr std::string_view kPairedMarker = "Successfully paired";
+inline constexpr std::string_view kSuccessMarker = "Success";
+inline constexpr std::string_view kFailureMarker = "Failure";
+inline constexpr std::string_view kOfflineMarker = "offline";
+inline constexpr std::string_view kDeviceState = "device";
+inline constexpr std::string_view kFastbootState = "fastboot";
+// adb's answer to a request it does not know: "adb: unknown command X" (on Windows "adb.exe: unknown ...").
+inline constexpr std::string_view kUnknownCommandMarker = "unknown command";
+inline constexpr std::string_view kVersionMarker = "Version ";
+inline constexpr std::string_view kPackageLineMarker = "package:";
+inline constexpr std::string_view kOverrideSizeMarker = "Override size:";
+inline constexpr std::string_view kUserdataSizeMarker = "userdata: ";
+// aapt cannot read the file as a package; what follows names the reason ("assets could not be loaded" for
+// a missing file, "no AndroidManifest.xml found" for a file that is not an APK).
+inline constexpr std::string_view kBadgingFailedMarker = "ERROR: dump failed because";
+inline constexpr std::string_view kBadgingLabelMarker = "application-label:'";
+inline constexpr std::string_view kBadgingPackageMarker = "package: name='";
+inline constexpr std::string_view kBadgingVersionNameMarker = "versionName='";
+inline constexpr std::string_view kBadgingVersionCodeMarker = "versionCode='";
+inline constexpr std::string_view kBadgingSdkMarker = "sdkVersion:'";
+inline constexpr std::string_view kBadgingTargetSdkMarker = "targetSdkVersion:'";
+inline constexpr std::string_view kBadgingNativeCodeMarker = "native-code: '";
+
+// \r\r\n and \r\n become \n; a lone \r is kept.
+std::string NormaliseLineEnds(std::string_view text);
+
+// What a tool printed (stdout and stderr together, line ends normalised), or why it could not start.
+struct ToolOutput {
+  bool started = false;
+  std::string text;
+  std::string error;  // set when the tool could not be started
+};
+
+// Runs the command, waits for it, and normalises its output. Never throws.
+ToolOutput RunTool(CommandRunner& runner, const Command& command);
+ToolOutput RunTool(const Command& command);  // on DefaultRunner()
+
+// The lines of text that contain needle (case-sensitive), each with its \n: the in-process stand-in for
+// piping a tool's output through a line filter.
+std::string KeepLinesContaining(std::string_view text, std::string_view needle);
+
+struct ListedDevice {
+  std::string serial;
+  std::string state;  // "device", "offline", "unauthorized", "recovery", "sideload", "fastboot", …
+  bool operator==(const ListedDevice&) const = default;
+};
+
+// The devices of an "adb devices" output: the lines after the "List of devices attached" header up to the
+// first empty line, each "serial<TAB>state". Daemon start-up chatter ("* daemon …") is skipped wherever it
+// appears. No header or no device gives an empty list.
+std::vector<ListedDevice> ParseAdbDevices(std::string_view text);
+
+// The devices of a "fastboot devices" output: one "serial<TAB>fastboot" line each; empty lines are skipped.
+std::vector<ListedDevice> ParseFastbootDevices(std::string_view text);
+
+// adb's version: the rest of the line after "Version " ("29.0.6-debian"); empty when absent.
+std::string ParseAdbVersion(std::string_view text);
+
+// True when aapt said it could not read the file as a package.
+bool BadgingFailed(std::string_view text);
+
+}  // namespace bw::core

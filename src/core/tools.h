@@ -1,0 +1,44 @@
+// Command lines of the platform tools in the tool folder: what every caller shares (tool names, path
+// arguments) plus the fastboot and aapt calls. adb calls are in adb_commands.h. Each builder only makes data;
+// running it and reading its output is the caller's business (tool_output.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/command.h"
+
+namespace bw::core {
+
+inline constexpr std::string_view kAdbTool = "adb";
+inline constexpr std::string_view kFastbootTool = "fastboot";
+inline constexpr std::string_view kAaptTool = "aapt";
+
+// The tool's program: tool_dir (which ends with a separator) followed by the tool's name.
+std::string ToolProgram(const std::string& tool_dir, std::string_view tool);
+
+// A file path as one tool argument that cannot be read as an option: a relative path beginning with "-"
+// gets "./" in front (the same file). Other paths pass unchanged.
+std::string PathArgument(std::string_view path);
+
+// fastboot. Serials go as their own argument after -s; fastboot reads that argument as the serial even when
+// it starts with "-". An empty serial is passed as it is and then matches no device.
+Command FastbootDevices(const std::string& tool_dir);
+Command FastbootVersion(const std::string& tool_dir);
+Command FastbootGetvarUserdataSize(const std::string& tool_dir, const std::string& serial);
+Command FastbootFlash(const std::string& tool_dir, const std::string& serial, const std::string& partition,
+                      const std::string& image_path);
+// Boots an image once, on the given device (the serial is always named, so another attached device in
+// fastboot mode never receives the image).
+Command FastbootBoot(const std::string& tool_dir, const std::string& serial, const std::string& image_path);
+// partition is "data" or "metadata".
+Command FastbootFormat(const std::string& tool_dir, const std::string& serial, const std::string& partition);
+Command FastbootFlashingUnlock(const std::string& tool_dir, const std::string& serial);
+// "oem unlock", followed by the code when one is given (an empty code adds nothing).
+Command FastbootOemUnlock(const std::string& tool_dir, const std::string& serial, const std::string& code);
+
+// aapt on this computer: "dump badging" of a local APK file.
+Command AaptDumpBadging(const std::string& tool_dir, const std::string& apk_path);
+Command AaptVersion(const std::string& tool_dir);
+
+}  // namespace bw::core
