@@ -3,28 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "core/adb_commands.h"
 #include "core/text.h"
+#include "core/tool_output.h"
+#include "core/tools.h"
 
 namespace bw::device {
 namespace {
-
-// One line-end convention for the parsers: every "\r" before a line end goes.
-std::string Normalise(std::string_view output) {
-  std::string out;
-  out.reserve(output.size());
-  for (size_t i = 0; i < output.size(); ++i) {
-    if (output[i] == '\r') {
-      size_t j = i;
-      while (j < output.size() && output[j] == '\r') ++j;
-      if (j < output.size() && output[j] == '\n') {
-        i = j - 1;
-        continue;
-      }
-    }
-    out.push_back(output[i]);
-  }
-  return out;
-}
 
 std::string RemoveAll(std::string text, std::string_view what) {
   for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
@@ -53,19 +38,15 @@ std::string CaptionBeforeArrow(std::string_view entry_text) {
   return caption == "当前设备：" ? "当前没有设备连接" : caption;
 }
 
-core::Command Adb(const DeviceTools& tools, std::vector<std::string> args) {
-  return core::Command{tools.tool_dir + "adb", std::move(args), {}};
-}
-
 std::string Run(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
-  return tools.runner->Run(command).output;
+  return core::RunTool(*tools.runner, command).text;
 }
 
 }  // namespace
 
 std::vector<std::string> AdbDeviceLines(std::string_view adb_devices_output) {
-  const std::string text = Normalise(adb_devices_output);
+  const std::string text = core::NormaliseLineEnds(adb_devices_output);
   constexpr std::string_view kHeader = "List of devices attached\n";
   const size_t header = text.find(kHeader);
   if (header == std::string::npos) return {};
@@ -74,17 +55,22 @@ std::vector<std::string> AdbDeviceLines(std::string_view adb_devices_output) {
   size_t end = text.find("\n\n", start);
   if (start < text.size() && text[start] == '\n') end = start;
   std::string block = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  return core::SplitText(RemoveAll(std::move(block), "\tdevice"), "\n");
+  std::vector<std::string> lines = core::SplitText(RemoveAll(std::move(block), "\tdevice"), "\n");
+  // A server started by this very call announces itself on the same stream ("* daemon started ...").
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("* "); });
+  return lines;
 }
 
 std::vector<std::string> FastbootDeviceLines(std::string_view fastboot_output) {
-  return core::SplitText(RemoveAll(Normalise(fastboot_output), "fastboot"), "\n");
+  return core::SplitText(RemoveAll(core::NormaliseLineEnds(fastboot_output), "fastboot"), "\n");
 }
 
-std::string FirstLine(std::string_view output) { return core::TextBeforeFirst(Normalise(output), "\n"); }
+std::string FirstLine(std::string_view output) {
+  return core::TextBeforeFirst(core::NormaliseLineEnds(output), "\n");
+}
 
 DeviceType ClassifyScreenSize(std::string_view wm_size_output) {
-  const std::string text = Normalise(wm_size_output);
+  const std::string text = core::NormaliseLineEnds(wm_size_output);
   const long width = LeadingInteger(core::TextBetween(text, ": ", "x"));
   const long height = LeadingInteger(core::TextAfterLast(text, "x"));
   if (width == 0) return DeviceType::kNotDetected;
@@ -144,15 +130,15 @@ Selection SelectEntry(std::string_view entry_text) {
 
 DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, bool verify_device) {
   if (!verify_device) return DeviceType::kNotDetected;
-  return ClassifyScreenSize(Run(tools, Adb(tools, {"-s", SerialOfLine(serial), "shell", "wm", "size"})));
+  return ClassifyScreenSize(Run(tools, core::AdbWmSize(tools.tool_dir, SerialOfLine(serial))));
 }
 
 DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
   DeviceList list;
-  for (const std::string& line : AdbDeviceLines(Run(tools, Adb(tools, {"devices"})))) {
+  for (const std::string& line : AdbDeviceLines(Run(tools, core::AdbDevices(tools.tool_dir)))) {
     const std::string serial = SerialOfLine(line);
     const std::string model =
-        FirstLine(Run(tools, Adb(tools, {"-s", serial, "shell", "getprop", "ro.product.model"})));
+        FirstLine(Run(tools, core::AdbGetprop(tools.tool_dir, serial, "ro.product.model")));
     const DeviceType type = ClassifyDevice(tools, line, verify_device);
     if (line.find("offline") != std::string::npos) {
       list.entries.push_back(OfflineEntry(line));
@@ -160,8 +146,7 @@ DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
       list.entries.push_back(OnlineEntry(model, line, type));
     }
   }
-  const core::Command fastboot{tools.tool_dir + "fastboot", {"devices"}, {}};
-  for (const std::string& line : FastbootDeviceLines(Run(tools, fastboot))) {
+  for (const std::string& line : FastbootDeviceLines(Run(tools, core::FastbootDevices(tools.tool_dir)))) {
     list.entries.push_back(FastbootEntry(line));
   }
   list.current = CurrentAfterRefresh(list.entries);
@@ -169,7 +154,7 @@ DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
 }
 
 std::vector<std::string> DeviceComboItems(const DeviceTools& tools) {
-  return AdbDeviceLines(Run(tools, Adb(tools, {"devices"})));
+  return AdbDeviceLines(Run(tools, core::AdbDevices(tools.tool_dir)));
 }
 
 }  // namespace bw::device

@@ -59,6 +59,8 @@ TEST(AdbDeviceLines, ReadsTheBlockWhateverTheLineEnds) {
        "[http://developer.android.com/tools/device.html]\n\n",
        {"0123\tno permissions (missing udev rules? user is in the plugdev group); see "
         "[http://developer.android.com/tools/device.html]"}},
+      {"daemon chatter inside the block",
+       "List of devices attached\n* daemon started successfully\nA1\tdevice\n\n", {"A1"}},
       {"network device", "List of devices attached\n192.168.1.9:5555\tdevice\n\n", {"192.168.1.9:5555"}},
       {"last blank line missing", "List of devices attached\nA1\tdevice\nB2\tdevice", {"A1", "B2"}},
   };
