@@ -1,0 +1,83 @@
+// The program's HTTP client: WebRequest for every caller, WebRequestCom for the cloud-drive exchange. Both
+// are synchronous, always verify server certificates, and never throw; a call made on the UI thread keeps
+// the UI responsive through the network UI-event hook (net/ui_wait.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bw::net {
+
+struct WebRequestOptions {
+  int method = 0;                     // index into GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT
+  std::string post_text;              // body, sent as its bytes
+  std::string cookies;                // name=value items, or a whole "Cookie:" line
+  std::string extra_headers;          // extra request lines, CR LF separated
+  bool no_redirect = false;           // return a redirect answer instead of following it
+  std::string server_user, server_password;  // basic authentication with the server
+  std::string proxy;                  // host:port; empty = direct
+  std::string proxy_user, proxy_password;    // basic authentication with the proxy
+  int timeout_seconds = 0;            // per step (resolve, connect, send, receive); 0 or less = 30
+  bool merge_cookies = true;          // fold `cookies` into the returned cookies
+  bool add_default_headers = true;
+  std::string post_bytes;             // body as bytes; wins over post_text when not empty
+  bool normalise_header_names = true;
+};
+
+struct WebResponse {
+  std::string text;               // body as text: decoded when a page declares a charset other than GBK
+  std::string bytes;              // body exactly as received
+  std::string cookies;            // cookies the answer set (merged with the sent ones, see options)
+  std::string headers;            // raw head of the final answer, status line first
+  std::string redirect_location;  // value of the answer's Location header
+  std::string status_text;        // "200 OK", "404 Not Found", …, or a numbered failure message (700–713)
+  bool complete = false;          // false when the body broke off (the partial body is still returned)
+};
+
+struct WebRequestComOptions {
+  int method = 0;
+  std::string post_text;
+  std::optional<std::string> cookies;  // when given (even empty) it is sent as the Cookie header
+  std::string extra_headers;
+  bool no_redirect = false;
+  std::string post_bytes;              // wins over post_text when not empty
+  std::string proxy;
+  int timeout_seconds = 0;             // -1: connect 60 s, send and receive 30 s; 0 or less otherwise: 15
+  std::string proxy_user, proxy_password;
+  int proxy_auth_header = 1;           // 1: the credentials are the proxy's; 0: the server's
+  bool merge_cookies = true;
+  bool add_default_headers = true;
+  bool normalise_header_names = true;
+};
+
+struct ComResponse {
+  std::string bytes;    // body; empty when the request failed
+  std::string cookies;
+  std::string headers;  // response header lines without the status line
+  int status_code = 0;
+};
+
+// The HTTP client interface, passed to whoever talks HTTP so tests can substitute a recorder.
+class WebClient {
+ public:
+  virtual ~WebClient() = default;
+  virtual WebResponse WebRequest(std::string_view url, const WebRequestOptions& options) = 0;
+  virtual ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options) = 0;
+};
+
+// The real client on libcurl.
+class CurlWebClient final : public WebClient {
+ public:
+  WebResponse WebRequest(std::string_view url, const WebRequestOptions& options) override;
+  ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options) override;
+};
+
+// The client every feature uses unless given another one.
+WebClient& DefaultWebClient();
+
+// Shorthands on DefaultWebClient(), named as the rest of the program knows them.
+WebResponse WebRequest(std::string_view url, const WebRequestOptions& options = {});
+ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options = {});
+
+}  // namespace bw::net
