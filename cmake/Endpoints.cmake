@@ -4,4 +4,5 @@ set(BW_SITE_BASE_URL "https://www.bridgewick.app" CACHE STRING "Project site: up
 set(BW_STORE_DEFAULT_BASE_URL "https://store.bridgewick.app" CACHE STRING "Default app-store server")
 set(BW_STORE_ROUTE_2 "https://store-cdn.bridgewick.app" CACHE STRING "Second selectable app-store route")
 set(BW_STORE_ROUTE_3 "https://store-backup.bridgewick.app" CACHE STRING "Third selectable app-store route")
+set(BW_HIDDEN_PROMPT_CODE "mbtw58306427" CACHE STRING "Answer the about page's hidden prompt accepts")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints.h.in ${CMAKE_BINARY_DIR}/generated/core/endpoints.h @ONLY)

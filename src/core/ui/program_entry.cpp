@@ -11,6 +11,9 @@
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/startup.h"
+#include "core/ui/main_window.h"
+#include "core/ui/qt_user_interaction.h"
+#include "device/ui/device_list_controller.h"
 #include "platform/system.h"
 
 namespace bw::core::ui {
@@ -50,9 +53,19 @@ int ProgramEntry(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   StartUp(globals, ResolveRunDir(), std::move(args));
 
+  std::unique_ptr<QtUserInteraction> interaction;  // outlives the first window
   std::unique_ptr<QWidget> first_window;
   if (globals.CommandLineArgs.empty()) {
-    first_window = PlainWindow("Bridgewick [远帆版]", "Bridgewick");
+    interaction = std::make_unique<QtUserInteraction>();
+    MainWindowServices services;
+    services.globals = &globals;
+    services.ui = interaction.get();
+    auto window = std::make_unique<MainWindow>(std::move(services));
+    interaction->SetOwner(window.get());
+    window->Create();
+    // StartUp's own refresh; it returns at once while the window's first one runs.
+    window->devices().RefreshDeviceListAsync();
+    first_window = std::move(window);
   } else {
     first_window = PlainWindow("APK信息解析快装", QString::fromStdString(globals.CommandLineArgs.front()));
   }
