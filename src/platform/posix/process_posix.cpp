@@ -1,0 +1,292 @@
+// POSIX child processes: posix_spawn with an argument vector (never a shell), one close-on-exec pipe for
+// standard output and standard error, and on Linux a pidfd so the end of the child can be waited for with
+// poll() next to the pipe.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace bw::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Without a pidfd the end of the child is noticed by polling waitpid at this pace.
+constexpr int kFallbackTickMs = 50;
+constexpr auto kDestructorGrace = std::chrono::milliseconds(200);
+
+std::string ErrorText(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+// Keeps our pipe ends off 0, 1 and 2 (possible when the parent closed its standard streams), where the
+// child's own dup2 would collide with them.
+bool MoveAboveStandardFds(int& fd) {
+  if (fd > 2) return true;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) return false;
+  ::close(fd);
+  fd = moved;
+  return true;
+}
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+ProcessExit Decode(int status) {
+  if (WIFEXITED(status)) return {false, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+  return {true, -1};
+}
+
+// The parent's environment with the requested names replaced or removed. The strings stay owned by
+// `storage` and environ; the result is only valid for the spawn call that follows.
+std::vector<char*> BuildEnvironment(const std::vector<EnvChange>& changes, std::vector<std::string>& storage) {
+  std::vector<char*> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view line(*entry);
+    const std::string_view name = line.substr(0, line.find('='));
+    const bool changed =
+        std::any_of(changes.begin(), changes.end(), [&](const EnvChange& c) { return c.name == name; });
+    if (!changed) env.push_back(*entry);
+  }
+  for (const EnvChange& change : changes) {
+    if (change.value) storage.push_back(change.name + "=" + *change.value);
+  }
+  for (std::string& s : storage) env.push_back(s.data());
+  env.push_back(nullptr);
+  return env;
+}
+
+// Signals a parent may ignore or block that a fresh tool must see with their default meaning.
+void ResetSignals(posix_spawnattr_t* attr) {
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ}) {
+    sigaddset(&defaults, sig);
+  }
+  posix_spawnattr_setsigdefault(attr, &defaults);
+  posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+  pid_t pid = -1;
+  int out_fd = -1;   // read end of the output pipe, non-blocking
+  int exit_fd = -1;  // pidfd, readable once the child has ended; -1 where the system has none
+  bool pipe_closed = false;
+  std::optional<ProcessExit> exit;
+  std::unique_ptr<char[]> buffer;
+
+  void Reaped(int status) {
+    exit = Decode(status);
+    CloseFd(exit_fd);
+  }
+};
+
+ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
+
+ChildProcess::~ChildProcess() {
+  if (impl_->pid > 0 && !impl_->exit) Terminate(kDestructorGrace);
+  CloseFd(impl_->out_fd);
+  CloseFd(impl_->exit_fd);
+}
+
+long ChildProcess::pid() const { return impl_->pid > 0 && !impl_->exit ? impl_->pid : -1; }
+
+bool ChildProcess::Start(const ProcessSpec& spec, std::string* error) {
+  Impl& s = *impl_;
+  if (s.pid > 0) {
+    *error = "this child was already started";
+    return false;
+  }
+  if (spec.program.empty()) {
+    *error = "no program given";
+    return false;
+  }
+  if (!spec.working_dir.empty()) {
+    struct stat info {};
+    if (::stat(spec.working_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      *error = "cannot start " + spec.program + ": working directory " + spec.working_dir + " is not a folder";
+      return false;
+    }
+  }
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    *error = "cannot start " + spec.program + ": no pipe: " + ErrorText(errno);
+    return false;
+  }
+  int read_fd = fds[0];
+  int write_fd = fds[1];
+  if (!MoveAboveStandardFds(read_fd) || !MoveAboveStandardFds(write_fd) ||
+      ::fcntl(read_fd, F_SETFL, ::fcntl(read_fd, F_GETFL) | O_NONBLOCK) != 0) {
+    const int err = errno;
+    CloseFd(read_fd);
+    CloseFd(write_fd);
+    *error = "cannot start " + spec.program + ": " + ErrorText(err);
+    return false;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, write_fd, STDERR_FILENO);
+  if (!spec.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Our own fds are close-on-exec; this also keeps out any a library opened without that flag.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  ResetSignals(&attr);
+
+  std::vector<char*> argv;
+  argv.reserve(spec.args.size() + 2);
+  argv.push_back(const_cast<char*>(spec.program.c_str()));
+  for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_storage;
+  std::vector<char*> envp = BuildEnvironment(spec.env_changes, env_storage);
+
+  pid_t pid = -1;
+  const bool on_path = spec.program.find('/') == std::string::npos;
+  const int rc = on_path ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                         : ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  CloseFd(write_fd);
+  if (rc != 0) {
+    CloseFd(read_fd);
+    *error = "cannot start " + spec.program + ": " + ErrorText(rc);
+    return false;
+  }
+  s.pid = pid;
+  s.out_fd = read_fd;
+  s.exit_fd = OpenPidFd(pid);
+  return true;
+}
+
+void ChildProcess::WaitForEvent(std::chrono::milliseconds timeout) {
+  Impl& s = *impl_;
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (!s.pipe_closed && s.out_fd >= 0) fds[count++] = {s.out_fd, POLLIN, 0};
+  if (s.exit_fd >= 0) fds[count++] = {s.exit_fd, POLLIN, 0};
+  const bool child_running = s.pid > 0 && !s.exit;
+  if (count == 0 && !child_running) return;  // nothing could ever wake us
+  int timeout_ms = timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  if (s.exit_fd < 0 && child_running) {
+    timeout_ms = timeout_ms < 0 ? kFallbackTickMs : std::min(timeout_ms, kFallbackTickMs);
+  }
+  // EINTR simply returns early; callers loop.
+  ::poll(fds, count, timeout_ms);
+}
+
+ReadStatus ChildProcess::Read(std::string* out, std::size_t max_bytes) {
+  Impl& s = *impl_;
+  if (s.pipe_closed || s.out_fd < 0) return ReadStatus::kClosed;
+  if (!s.buffer) s.buffer = std::make_unique<char[]>(kBufferSize);
+  const std::size_t want = std::min(max_bytes, kBufferSize);
+  ssize_t got;
+  do {
+    got = ::read(s.out_fd, s.buffer.get(), want);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    out->append(s.buffer.get(), static_cast<std::size_t>(got));
+    return ReadStatus::kData;
+  }
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadStatus::kNothingNow;
+  s.pipe_closed = true;
+  return ReadStatus::kClosed;
+}
+
+std::size_t ChildProcess::PendingBytes() const {
+  int count = 0;
+  if (impl_->pipe_closed || impl_->out_fd < 0 || ::ioctl(impl_->out_fd, FIONREAD, &count) != 0) return 0;
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+std::optional<ProcessExit> ChildProcess::PollExit() {
+  Impl& s = *impl_;
+  if (s.exit || s.pid <= 0) return s.exit;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(s.pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return std::nullopt;
+  if (r == s.pid) {
+    s.Reaped(status);
+  } else {
+    // Someone else in this process reaped it (ECHILD); its status is lost.
+    s.exit = ProcessExit{false, -1};
+    CloseFd(s.exit_fd);
+  }
+  return s.exit;
+}
+
+ProcessExit ChildProcess::Terminate(std::chrono::milliseconds grace) {
+  Impl& s = *impl_;
+  if (auto ended = PollExit(); ended || s.pid <= 0) return ended.value_or(ProcessExit{});
+  // The pid stays ours until we reap it, so signalling by pid cannot hit another process.
+  ::kill(s.pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    if (auto ended = PollExit()) return *ended;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd fd{s.exit_fd, POLLIN, 0};
+    if (s.exit_fd >= 0) {
+      ::poll(&fd, 1, static_cast<int>(left));
+    } else {
+      ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, 10)));
+    }
+  }
+  ::kill(s.pid, SIGKILL);
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(s.pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r == s.pid) {
+    s.Reaped(status);
+  } else {
+    s.exit = ProcessExit{true, SIGKILL};
+    CloseFd(s.exit_fd);
+  }
+  return *s.exit;
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,77 @@
+// One child process with its output pipe, the same on every OS: standard output and standard error share
+// one pipe, standard input is the null device, and the child inherits no other handle of ours. Each OS has
+// its own implementation file, chosen by the build.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bw::platform {
+
+// A change to the environment the child inherits from us: set name to value, or remove name (no value).
+struct EnvChange {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+struct ProcessSpec {
+  std::string program;            // a path; a bare name (no separator) is looked up on PATH
+  std::vector<std::string> args;  // handed over one by one, never through a shell
+  std::string working_dir;        // empty = ours; a relative program path is taken from here
+  std::vector<EnvChange> env_changes;
+};
+
+// How a reaped child ended.
+struct ProcessExit {
+  bool signalled = false;  // ended by a signal (or forcibly terminated) rather than by itself
+  int code = -1;           // its exit status, or the signal number when signalled
+};
+
+enum class ReadStatus {
+  kData,        // bytes were appended
+  kNothingNow,  // the pipe is open but holds nothing at the moment
+  kClosed,      // every writer has closed the pipe and it is empty
+};
+
+// A started child. One owner, one thread at a time. Destroying an unreaped child ends it and reaps it, so no
+// path leaves a zombie or an open pipe behind.
+class ChildProcess {
+ public:
+  ChildProcess();
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts the program. Returns false with a readable reason in *error when it cannot be started (not found,
+  // not executable, bad working directory, out of resources); the exec failure itself is reported here.
+  bool Start(const ProcessSpec& spec, std::string* error);
+
+  // The OS process id while started and not yet reaped, else -1.
+  long pid() const;
+
+  // Blocks until output is readable, the child ends, or timeout passes (negative = no limit). Once the pipe
+  // is closed only the child's end (or the timeout) wakes it, so callers never spin on a closed pipe.
+  void WaitForEvent(std::chrono::milliseconds timeout);
+
+  // Appends at most max_bytes of what the pipe holds now to *out; never blocks.
+  ReadStatus Read(std::string* out, std::size_t max_bytes);
+
+  // How many bytes the pipe holds at this moment.
+  std::size_t PendingBytes() const;
+
+  // The child's end once it has ended (reaping it), otherwise nothing. Never blocks.
+  std::optional<ProcessExit> PollExit();
+
+  // Ends the child: asks it to end, forces it after grace, and reaps it. Returns how it ended.
+  ProcessExit Terminate(std::chrono::milliseconds grace);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bw::platform
