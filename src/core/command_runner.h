@@ -20,9 +20,10 @@ enum class RunEnd {
 
 struct CommandResult {
   RunEnd end = RunEnd::kCouldNotStart;
-  int exit_status = -1;  // valid for kExited
-  std::string output;    // all bytes the child wrote to stdout and stderr, in arrival order
-  std::string error;     // why the program could not start (for kCouldNotStart), else empty
+  int exit_status = -1;   // valid for kExited
+  int signal_number = 0;  // valid for kKilled
+  std::string output;     // all bytes the child wrote to stdout and stderr, in arrival order
+  std::string error;      // why the program could not start (for kCouldNotStart), or why the run was cut short
 
   bool started() const { return end != RunEnd::kCouldNotStart; }
 };
@@ -35,6 +36,8 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   // Blocks until the child ends. On the UI thread it keeps the UI responsive through the UI-event hook.
+  // A background process the child left holding its output is not waited for: only what is already
+  // written when the child ends is kept.
   virtual CommandResult Run(const Command& command) = 0;
   // Like Run, but hands every chunk to the observer while the child runs (the device watcher).
   virtual CommandResult RunStreaming(const Command& command, const ChunkObserver& observer) = 0;

@@ -1,0 +1,285 @@
+#include "core/command_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace bw::core {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// A child that runs `script` in /bin/sh; extra words become "$1", "$2", ...
+Command Sh(const std::string& script, const std::vector<std::string>& extra = {}) {
+  Command command{"/bin/sh", {"-c", script, "sh"}, ""};
+  command.args.insert(command.args.end(), extra.begin(), extra.end());
+  return command;
+}
+
+std::vector<std::string> SplitAtZero(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+    pieces.push_back(text.substr(start, end - start));
+  }
+  return pieces;
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+class CommandRunnerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetUiEventHook({});
+    // Every child a run started has been reaped: there is nothing left to wait for.
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    if (!temp_dir_.empty()) fs::remove_all(temp_dir_);
+  }
+
+  // A fresh folder whose name has a space and Chinese characters.
+  const fs::path& TempDir() {
+    if (temp_dir_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "bw runner 工作目录 XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) temp_dir_ = pattern;
+    }
+    return temp_dir_;
+  }
+
+ private:
+  fs::path temp_dir_;
+};
+
+struct CaptureCase {
+  const char* name;
+  const char* script;
+  RunEnd end;
+  int exit_status;
+  std::string output;
+};
+
+TEST_F(CommandRunnerTest, CapturesOutputAndHowTheChildEnded) {
+  using namespace std::string_literals;
+  const CaptureCase cases[] = {
+      {"no output", "true", RunEnd::kExited, 0, ""},
+      {"both streams in order", "printf out; printf err >&2; printf 'out2\\n'", RunEnd::kExited, 0, "outerrout2\n"},
+      {"zero bytes kept", "printf 'a\\000b\\000'", RunEnd::kExited, 0, "a\0b\0"s},
+      {"exit status", "printf x; exit 7", RunEnd::kExited, 7, "x"},
+      {"killed by a signal", "printf bye; kill -KILL $$", RunEnd::kKilled, -1, "bye"},
+  };
+  for (const CaptureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandResult result = RunCommand(Sh(c.script));
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.error, "");
+    if (c.end == RunEnd::kKilled) {
+      EXPECT_EQ(result.signal_number, SIGKILL);
+    }
+  }
+}
+
+TEST_F(CommandRunnerTest, ChildReadsNothingFromOurStandardInput) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "ours\n", 5), 5);
+  ::close(fds[1]);
+  const int saved_stdin = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+  const CommandResult result = RunCommand(Sh("cat; echo done"));
+  ::dup2(saved_stdin, STDIN_FILENO);
+  ::close(saved_stdin);
+  EXPECT_EQ(result.output, "done\n");
+}
+
+TEST_F(CommandRunnerTest, ReturnsLargeOutputWhole) {
+  std::string expected;
+  for (int i = 1; i <= 30000; ++i) expected += std::to_string(i) + "\n";
+  expected.append(300000, '\0');
+  const CommandResult result = RunCommand(Sh("seq 1 30000; head -c 300000 /dev/zero"));
+  EXPECT_EQ(result.end, RunEnd::kExited);
+  EXPECT_EQ(result.output.size(), expected.size());
+  EXPECT_TRUE(result.output == expected);
+}
+
+TEST_F(CommandRunnerTest, ReportsWhatCannotStart) {
+  const fs::path not_executable = TempDir() / "tool";
+  std::ofstream(not_executable) << "#!/bin/sh\necho ran\n";
+  ::chmod(not_executable.c_str(), 0644);
+  const struct {
+    const char* name;
+    Command command;
+    std::string reason;
+  } cases[] = {
+      {"missing path", Command{"/nonexistent/bw-no-such-tool", {"--version"}, ""}, "No such file"},
+      {"missing on PATH", Command{"bw-no-such-tool-on-path", {}, ""}, "No such file"},
+      {"not executable", Command{not_executable.string(), {}, ""}, "Permission denied"},
+      {"missing working folder", Command{"/bin/true", {}, "/nonexistent/bw folder"}, "/nonexistent/bw folder"},
+      {"no program", Command{"", {}, ""}, "no program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandResult result = RunCommand(c.command);
+    EXPECT_EQ(result.end, RunEnd::kCouldNotStart);
+    EXPECT_FALSE(result.started());
+    EXPECT_EQ(result.output, "");
+    EXPECT_THAT(result.error, HasSubstr(c.command.program));
+    EXPECT_THAT(result.error, HasSubstr(c.reason));
+  }
+}
+
+TEST_F(CommandRunnerTest, PassesEveryArgumentLiterally) {
+  const std::vector<std::string> args = {
+      "with space", "it's", "\"double\"", "a;b", "$(id)", "`id`", "中文 参数", "", "*", "-n", "two\nlines",
+      "back\\slash", "$HOME", "a|b&c>d"};
+  // printf found on PATH, with no shell in between.
+  Command command{"printf", {"%s\\0"}, ""};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  const CommandResult result = RunCommand(command);
+  ASSERT_EQ(result.end, RunEnd::kExited) << result.error;
+  EXPECT_EQ(SplitAtZero(result.output), args);
+}
+
+TEST_F(CommandRunnerTest, RunsInTheGivenWorkingFolder) {
+  ASSERT_FALSE(TempDir().empty());
+  Command command = Sh("pwd -P");
+  command.working_dir = TempDir().string();
+  const CommandResult result = RunCommand(command);
+  EXPECT_EQ(result.output, fs::canonical(TempDir()).string() + "\n");
+}
+
+TEST_F(CommandRunnerTest, ChildSeesUntranslatedLocaleAndTheRestOfOurEnvironment) {
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  ::setenv("LANGUAGE", "de:en", 1);
+  ::setenv("BW_RUNNER_PROBE", "kept", 1);
+  const CommandResult result = RunCommand(Sh("printf '%s|%s|%s' \"$LC_ALL\" \"${LANGUAGE-unset}\" \"$BW_RUNNER_PROBE\""));
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  ::unsetenv("BW_RUNNER_PROBE");
+  EXPECT_EQ(result.output, "C.UTF-8|unset|kept");
+}
+
+TEST_F(CommandRunnerTest, ChildInheritsNoOtherDescriptorOfOurs) {
+  const int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(leaky, 3);
+  const CommandResult result = RunCommand(
+      Sh("for fd in \"$@\"; do if { true <&\"$fd\"; } 2>/dev/null; then echo \"$fd open\"; fi; done",
+         {"0", "1", "2", std::to_string(leaky)}));
+  ::close(leaky);
+  EXPECT_EQ(result.output, "0 open\n1 open\n2 open\n");
+}
+
+TEST_F(CommandRunnerTest, ReturnsWhenTheChildEndsEvenIfItsBackgroundProcessKeepsThePipe) {
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult result = RunCommand(Sh("sleep 5 & echo $!"));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(result.end, RunEnd::kExited);
+  const pid_t background = static_cast<pid_t>(std::stol(result.output));
+  EXPECT_FALSE(ProcessGone(background));
+  EXPECT_LT(elapsed, std::chrono::seconds(4));
+  ::kill(background, SIGTERM);
+}
+
+TEST_F(CommandRunnerTest, StreamingHandsOverEveryChunk) {
+  std::string seen;
+  int calls = 0;
+  const CommandResult result =
+      RunCommandStreaming(Sh("for i in 1 2 3; do echo $i; sleep 0.05; done"), [&](std::string_view chunk) {
+        seen += chunk;
+        ++calls;
+        return false;
+      });
+  EXPECT_EQ(result.end, RunEnd::kExited);
+  EXPECT_EQ(result.output, "1\n2\n3\n");
+  EXPECT_EQ(seen, result.output);
+  EXPECT_GE(calls, 1);
+}
+
+TEST_F(CommandRunnerTest, StoppingFromTheObserverEndsTheChild) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"ends on request", "echo $$; exec sleep 30"},
+      {"ignores the request", "trap '' TERM; echo $$; exec sleep 30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pid_t child = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult result = RunCommandStreaming(Sh(c.script), [&](std::string_view chunk) {
+      child = static_cast<pid_t>(std::stol(std::string(chunk)));
+      return true;
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // long before sleep ends
+    EXPECT_EQ(result.end, RunEnd::kStopped);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(result.output, std::to_string(child) + "\n");
+    EXPECT_TRUE(ProcessGone(child));
+  }
+}
+
+TEST_F(CommandRunnerTest, UiHookRunsOnlyOnTheInstallingThreadWhileWaiting) {
+  const std::thread::id ui_thread = std::this_thread::get_id();
+  std::atomic<int> calls{0};
+  std::atomic<int> calls_elsewhere{0};
+  std::string nested_output;
+  SetUiEventHook([&] {
+    if (std::this_thread::get_id() != ui_thread) ++calls_elsewhere;
+    // A handler run from the hook may itself run a command.
+    if (calls++ == 0) nested_output = RunCommand(Sh("printf nested")).output;
+  });
+
+  EXPECT_EQ(RunCommand(Sh("sleep 0.3; printf done")).output, "done");
+  EXPECT_GT(calls.load(), 1);
+  EXPECT_EQ(nested_output, "nested");
+
+  calls = 0;
+  std::thread worker([] { RunCommand(Sh("sleep 0.3")); });
+  worker.join();
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(calls_elsewhere.load(), 0);
+
+  SetUiEventHook({});
+  RunCommand(Sh("sleep 0.1"));
+  EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(CommandRunnerTest, ConcurrentCallsKeepTheirOwnOutput) {
+  constexpr int kThreads = 4;
+  constexpr int kRunsEach = 25;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kRunsEach; ++i) {
+        const std::string word = "t" + std::to_string(t) + "-" + std::to_string(i);
+        if (RunCommand(Sh("printf '%s' \"$1\"", {word})).output != word) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace bw::core
