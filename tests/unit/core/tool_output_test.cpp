@@ -1,0 +1,138 @@
+#include "core/tool_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bw::core {
+namespace {
+
+// Captured from the real Debian 12 tools (adb 29.0.6, fastboot 29.0.6, aapt 10.0.0) with no device
+// attached, stdout and stderr in one stream as the runner captures them.
+constexpr const char* kAdbDevicesFirstStart =
+    "* daemon not running; starting now at tcp:5144\n"
+    "* daemon started successfully\n"
+    "List of devices attached\n"
+    "\n";
+constexpr const char* kAdbDevicesEmpty = "List of devices attached\n\n";
+constexpr const char* kAdbVersion =
+    "Android Debug Bridge version 1.0.41\n"
+    "Version 29.0.6-debian\n"
+    "Installed as /usr/lib/android-sdk/platform-tools/adb\n";
+constexpr const char* kAaptMissingFile =
+    "asset W 12-13 18:59:59  7582  7582 Asset path /tmp/cap/nosuch.apk is neither a directory nor file "
+    "(type=1).\n"
+    "ERROR: dump failed because assets could not be loaded\n";
+constexpr const char* kAaptNotAnApk =
+    "zipro W 12-13 18:59:59  7586  7586 Error opening archive /tmp/cap/notapk.apk: Invalid file\n"
+    "ERROR: dump failed because no AndroidManifest.xml found\n";
+constexpr const char* kAaptBadging =
+    "package: name='com.example.demo' versionCode='123' versionName='1.2.3' platformBuildVersionName='10.0.0' "
+    "compileSdkVersion='29' compileSdkVersionCodename='10.0.0'\n"
+    "sdkVersion:'21'\n"
+    "targetSdkVersion:'33'\n"
+    "application-label:'测试应用 😀 it's'\n";
+
+std::string WithLineEnds(std::string text, const std::string& line_end) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += line_end;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(NormaliseLineEndsTest, TurnsEveryLineEndIntoNewline) {
+  EXPECT_EQ(NormaliseLineEnds("a\r\nb\r\r\nc\nd"), "a\nb\nc\nd");
+  EXPECT_EQ(NormaliseLineEnds("a\rb\r"), "a\rb\r");  // a lone CR is not a line end
+  EXPECT_EQ(NormaliseLineEnds("\r\n\r\n"), "\n\n");
+  EXPECT_EQ(NormaliseLineEnds(""), "");
+}
+
+TEST(ParseAdbDevicesTest, ReadsTheBlockUnderTheHeader) {
+  using Devices = std::vector<ListedDevice>;
+  struct Case {
+    const char* name;
+    std::string text;
+    Devices devices;
+  };
+  const std::vector<Case> cases = {
+      {"real, server just started", kAdbDevicesFirstStart, {}},
+      {"real, no device", kAdbDevicesEmpty, {}},
+      {"nothing at all (tool missing)", "", {}},
+      {"no header", "error: cannot connect to daemon\n", {}},
+      {"one device",
+       "List of devices attached\nemulator-5554\tdevice\n\n",
+       {{"emulator-5554", "device"}}},
+      // Written in adb's line format: no device was at hand to capture these.
+      {"every state",
+       "List of devices attached\n"
+       "R58M12345\tdevice\n"
+       "192.168.1.5:5555\toffline\n"
+       "0123456789ABCDEF\tunauthorized\n"
+       "ZY2238\trecovery\n"
+       "ZY2239\tsideload\n"
+       "0000000001\tno permissions (user in plugdev group; are your udev rules wrong?)\n"
+       "\n",
+       {{"R58M12345", "device"},
+        {"192.168.1.5:5555", "offline"},
+        {"0123456789ABCDEF", "unauthorized"},
+        {"ZY2238", "recovery"},
+        {"ZY2239", "sideload"},
+        {"0000000001", "no permissions (user in plugdev group; are your udev rules wrong?)"}}},
+      {"missing final line end", "List of devices attached\nabc\tdevice", {{"abc", "device"}}},
+      {"stops at the first empty line",
+       "List of devices attached\nabc\tdevice\n\nnot a device\tline\n",
+       {{"abc", "device"}}},
+      {"daemon chatter after the header",
+       "List of devices attached\n* daemon started successfully\nabc\tdevice\n\n",
+       {{"abc", "device"}}},
+      {"serial with spaces and a quote", "List of devices attached\nmy phone's\tdevice\n\n",
+       {{"my phone's", "device"}}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
+      EXPECT_EQ(ParseAdbDevices(WithLineEnds(c.text, line_end)), c.devices)
+          << c.name << " with " << (line_end == "\n" ? "LF" : line_end == "\r\n" ? "CRLF" : "CRCRLF");
+    }
+  }
+}
+
+TEST(ParseFastbootDevicesTest, OneDevicePerLine) {
+  EXPECT_TRUE(ParseFastbootDevices("").empty());  // real output with no device: nothing at all
+  EXPECT_EQ(ParseFastbootDevices("ABC123\tfastboot\r\n\r\nXYZ\tfastboot"),
+            (std::vector<ListedDevice>{{"ABC123", "fastboot"}, {"XYZ", "fastboot"}}));
+}
+
+TEST(ParseAdbVersionTest, TakesTheRestOfTheVersionLine) {
+  EXPECT_EQ(ParseAdbVersion(kAdbVersion), "29.0.6-debian");
+  EXPECT_EQ(ParseAdbVersion(WithLineEnds(kAdbVersion, "\r\n")), "29.0.6-debian");
+  EXPECT_EQ(ParseAdbVersion("Version 35.0.2-12147458"), "35.0.2-12147458");
+  EXPECT_EQ(ParseAdbVersion("Android Debug Bridge version 1.0.41\n"), "");  // lower-case "version" only
+  EXPECT_EQ(ParseAdbVersion(""), "");
+}
+
+TEST(BadgingFailedTest, AnyDumpFailureMeansUnreadable) {
+  EXPECT_TRUE(BadgingFailed(kAaptMissingFile));
+  EXPECT_TRUE(BadgingFailed(kAaptNotAnApk));
+  EXPECT_FALSE(BadgingFailed(kAaptBadging));
+  EXPECT_FALSE(BadgingFailed(""));
+}
+
+TEST(KeepLinesContainingTest, KeepsMatchingLinesWhole) {
+  const std::string dump =
+      "WINDOW MANAGER WINDOWS (dumpsys window windows)\r\n"
+      "  mCurrentFocus=Window{8c1a2e u0 com.android.settings/com.android.settings.Settings}\r\n"
+      "  mFocusedApp=ActivityRecord{1f u0 com.android.settings/.Settings t12}";
+  EXPECT_EQ(KeepLinesContaining(NormaliseLineEnds(dump), "mCurrentFocus"),
+            "  mCurrentFocus=Window{8c1a2e u0 com.android.settings/com.android.settings.Settings}\n");
+  EXPECT_EQ(KeepLinesContaining(dump, "absent"), "");
+  EXPECT_EQ(KeepLinesContaining("a\nmFocusedApp", "Focused"), "mFocusedApp\n");
+}
+
+}  // namespace
+}  // namespace bw::core
