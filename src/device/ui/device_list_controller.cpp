@@ -26,9 +26,12 @@ DeviceListController::DeviceListController(core::Globals& globals, core::UserInt
       controls_(controls),
       hooks_(std::move(hooks)) {
   if (controls_.list != nullptr) {
-    connect(controls_.list, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (!filling_ && row >= 0) SelectDevice(row);
-    });
+    // Every click chooses, even on the entry already selected; Enter does the same from the keyboard.
+    auto choose = [this](QListWidgetItem* item) {
+      if (!filling_ && item != nullptr) SelectDevice(controls_.list->row(item));
+    };
+    connect(controls_.list, &QListWidget::itemClicked, this, choose);
+    connect(controls_.list, &QListWidget::itemActivated, this, choose);
     connect(controls_.list, &QListWidget::itemDoubleClicked, this, &DeviceListController::OnDoubleClicked);
   }
   if (controls_.device_combo != nullptr) {
@@ -80,6 +83,7 @@ void DeviceListController::ShowList(const DeviceList& list, const std::vector<st
     controls_.list->clear();
     for (const DeviceEntry& entry : list.entries) {
       auto* item = new QListWidgetItem(EntryIcon(entry.kind), Q(entry.text), controls_.list);
+      item->setData(kEntryKindRole, static_cast<int>(entry.kind));
       if (entry.colour != kDefaultColour) item->setForeground(QColor::fromRgba(entry.colour));
     }
     if (controls_.list->count() > 0) controls_.list->setCurrentRow(0);

@@ -26,6 +26,9 @@ class QWidget;
 
 namespace bw::device::ui {
 
+// The item data role that holds an entry's EntryKind (as int).
+inline constexpr int kEntryKindRole = Qt::UserRole + 1;
+
 // The controls the controller fills (owned by the main window) and what it asks of the window.
 struct DevicePageControls {
   QListWidget* list = nullptr;          // 设备列表

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/text.h"
+
 namespace bw::online::ui {
 namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -22,7 +24,7 @@ InputWindow::InputWindow(const std::string& prompt, bool masked, core::UserInter
   edit_->setObjectName(U("编辑框_输入内容"));
   edit_->setGeometry(18, 40, 299, 80);
   edit_->setTextMargins(4, 0, 30, 0);
-  if (masked) edit_->setEchoMode(QLineEdit::Password);
+  if (masked || core::FindText(prompt, "密码") > 0) edit_->setEchoMode(QLineEdit::Password);
   auto* upload = new QPushButton(U("…"), this);
   upload->setObjectName(U("超级按钮_上传文件"));
   upload->setGeometry(275, 56, 24, 24);

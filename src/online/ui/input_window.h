@@ -16,8 +16,8 @@ class InputWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // The prompt shows in the title bar; masked switches the box to password entry. The file dialog goes
-  // through ui.
+  // The prompt shows in the title bar; masked, or a prompt that asks for a password ("密码"), switches the
+  // box to masked entry. The file dialog goes through ui.
   InputWindow(const std::string& prompt, bool masked, core::UserInteraction& ui, QWidget* parent = nullptr);
 
   // The box's text; meaningful after OK.
