@@ -1,0 +1,53 @@
+#include "apps/badging_dump.h"
+
+#include <vector>
+
+#include "core/adb_commands.h"
+#include "core/device_quote.h"
+#include "core/tool_output.h"
+#include "core/tools.h"
+
+namespace bw::apps {
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& tool_dir,
+                             const std::string& apk_path) {
+  return core::RunTool(runner, core::AaptDumpBadging(tool_dir, apk_path)).text;
+}
+
+std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
+                                 const std::string& serial, const std::string& package_name) {
+  if (!core::IsAndroidPackageName(package_name)) return {};
+  core::ToolOutput paths = core::RunTool(runner, core::AdbPmPath(tool_dir, serial, package_name));
+  const std::string device_path = BaseApkPath(paths.text);
+  if (device_path.empty()) return paths.text;
+  return core::RunTool(runner, core::AdbDeviceBadging(tool_dir, serial, device_path)).text;
+}
+
+std::string BaseApkPath(std::string_view pm_path_output) {
+  const std::string text = core::NormaliseLineEnds(pm_path_output);
+  std::vector<std::string_view> paths;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.substr(0, core::kPackageLineMarker.size()) != core::kPackageLineMarker) continue;
+    line.remove_prefix(core::kPackageLineMarker.size());
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+    if (!line.empty()) paths.push_back(line);
+  }
+  for (std::string_view path : paths) {
+    if (EndsWith(path, "/base.apk")) return std::string(path);
+  }
+  return paths.empty() ? std::string() : std::string(paths.front());
+}
+
+}  // namespace bw::apps

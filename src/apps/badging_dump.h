@@ -1,0 +1,27 @@
+// Running aapt's "dump badging": on a local APK with the aapt of the tool folder, or on an installed package
+// with the copy of aapt the app lists put on the device.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/command_runner.h"
+
+namespace bw::apps {
+
+// What aapt printed for the APK at apk_path (UTF-8 path), line ends normalised to \n. Empty when aapt could
+// not be started.
+std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& tool_dir,
+                             const std::string& apk_path);
+
+// What the device's aapt printed for the installed package, line ends normalised. The package's path comes
+// from "pm path"; for a package installed as several files the base file is read. A name that is not a valid
+// Android package name runs nothing and gives an empty text; a package without a path gives pm's answer.
+std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
+                                 const std::string& serial, const std::string& package_name);
+
+// The file to read from a "pm path" output: the "package:" path ending in "/base.apk", else the first one
+// listed; empty when the output lists none.
+std::string BaseApkPath(std::string_view pm_path_output);
+
+}  // namespace bw::apps

@@ -1,0 +1,102 @@
+#include "apps/badging_dump.h"
+
+#include <gtest/gtest.h>
+
+#include "apps/apk_badge.h"
+#include "core/command_runner.h"
+#include "core/device_quote.h"
+#include "fixtures/apk_builder.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/tool_folder.h"
+
+namespace bw::apps {
+namespace {
+
+using testing::Args;
+
+TEST(BaseApkPath, PrefersTheBaseFileOfASplitInstall) {
+  struct Case {
+    const char* output;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"package:/data/app/~~Xy==/com.x-Ab==/base.apk\n", "/data/app/~~Xy==/com.x-Ab==/base.apk"},
+      {"package:/data/app/com.x-1/base.apk\r\npackage:/data/app/com.x-1/split_config.arm64_v8a.apk\r\n"
+       "package:/data/app/com.x-1/split_config.zh.apk\r\n",
+       "/data/app/com.x-1/base.apk"},
+      // The base file listed last (some systems sort the list).
+      {"package:/data/app/com.x-1/split_config.xxhdpi.apk\npackage:/data/app/com.x-1/base.apk",
+       "/data/app/com.x-1/base.apk"},
+      {"package:/system/app/Browser/Browser.apk\r\r\n", "/system/app/Browser/Browser.apk"},
+      {"* daemon started successfully\npackage:/data/app/a.apk\npackage:/data/app/b.apk\n", "/data/app/a.apk"},
+      {"", ""},
+      {"error: no devices/emulators found\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BaseApkPath(c.output), c.want) << c.output;
+}
+
+class InstalledBadging : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tools_.ok()); }
+
+  // What the real aapt prints for a package built with spec.
+  std::string RealDump(const testing::ApkSpec& spec, const std::string& name) {
+    std::string error;
+    EXPECT_TRUE(testing::BuildApk(spec, work_.File(name), &error)) << error;
+    return DumpLocalBadging(core::DefaultRunner(), "/usr/bin/", work_.File(name));
+  }
+
+  testing::FakeToolFolder tools_;
+  testing::TempDir work_;
+};
+
+TEST_F(InstalledBadging, ReadsTheBaseFileSoTheLabelSurvives) {
+  testing::ApkSpec spec;
+  spec.package = "com.example.split";
+  spec.label = "分包应用";
+  spec.split_languages = {"fr"};
+  const std::string base_dump = RealDump(spec, "base.apk");
+  const std::string split_dump = DumpLocalBadging(core::DefaultRunner(), "/usr/bin/",
+                                                  testing::SplitApkPath(work_.File("base.apk"), "fr"));
+  const std::string dir = "/data/app/~~q==/com.example.split-1==/";
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path", "com.example.split"})
+      .Prints("package:" + dir + "base.apk\npackage:" + dir + "split_config.fr.apk\n");
+  const std::string base = core::QuoteForDeviceShell(dir + "base.apk");
+  const std::string split = core::QuoteForDeviceShell(dir + "split_config.fr.apk");
+  tools_.On("adb", {"-s", "X1", "shell", "/data/local/tmp/aapt", "d", "badging", base}).Prints(base_dump);
+  tools_.On("adb", {"-s", "X1", "shell", "/data/local/tmp/aapt", "d", "badging", split}).Prints(split_dump);
+
+  const std::string output =
+      DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.example.split");
+  EXPECT_EQ(ParseBadging(output).label, "分包应用") << output;
+  const std::vector<Args> calls = tools_.CallsOf("adb");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], (Args{"-s", "X1", "shell", "/data/local/tmp/aapt", "d", "badging", base}));
+}
+
+TEST_F(InstalledBadging, InvalidNamesRunNothing) {
+  for (const char* name : {"com.x;reboot", "$(id)", "com", "", "com.x reboot", "-f.x", "com.x`id`"}) {
+    EXPECT_EQ(DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", name), "") << name;
+  }
+  EXPECT_TRUE(tools_.Calls().empty());
+}
+
+TEST_F(InstalledBadging, DevicePathReachesTheDeviceShellQuoted) {
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path", "com.x"}).Prints("package:/data/app/x;reboot $(id)/base.apk\n");
+  DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.x");
+  const std::vector<Args> calls = tools_.CallsOf("adb");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].back(), "'/data/app/x;reboot $(id)/base.apk'");
+}
+
+TEST_F(InstalledBadging, PackageWithoutPathGivesPmsAnswerAndNoSecondCall) {
+  // No rule: the fake adb answers as the real one does without a device.
+  const std::string output = DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "", "com.x.y");
+  EXPECT_NE(output.find("error:"), std::string::npos) << output;
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 1u);
+  EXPECT_EQ(FormatApkInfo(ParseBadging(output)),
+            "应用名：\n包名：\n软件版本：()\n最低兼容：(Android ?)\n最优支持：(Android ?)\n架构：32位");
+}
+
+}  // namespace
+}  // namespace bw::apps
