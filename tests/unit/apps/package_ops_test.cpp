@@ -1,0 +1,109 @@
+#include "apps/package_ops.h"
+
+#include <gtest/gtest.h>
+
+namespace bw::apps {
+namespace {
+
+TEST(PackageNameAccepted, DotAndGrammar) {
+  for (const char* name : {"a.b", "com.tencent.mm", "com.example.Error_2"}) EXPECT_TRUE(PackageNameAccepted(name));
+  for (const char* name : {"com", "", "com.x;reboot", "$(id)", "com.x y", "com..x", "1com.x", ".x", "com.x/"}) {
+    EXPECT_FALSE(PackageNameAccepted(name)) << name;
+  }
+}
+
+// Answers of adb, pm and am as devices print them (Android 4.4 to 14), one per row.
+TEST(OutputShowsFailure, RealLookingAnswers) {
+  struct Case {
+    const char* output;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"", false},                                                    // am force-stop says nothing
+      {"Package com.x new state: enabled\n", false},                  // pm enable
+      {"Package com.x new state: disabled-user\r\n", false},          // pm disable-user
+      {"Success\n", false},                                           // pm clear
+      {"Starting: Intent { cmp=com.x/.Main }\n", false},             // am start
+      {"Starting: Intent { cmp=com.x/.Main }\nWarning: Activity not started, its current task has been brought "
+       "to the front\n",
+       false},
+      {"error: no devices/emulators found\n", true},
+      {"error: device 'X1' not found\n", true},
+      {"adb: error: failed to get feature set: device offline\n", true},
+      {"Failed\n", true},  // pm clear refused
+      {"Exception occurred while executing 'disable':\njava.lang.SecurityException: Shell cannot change "
+       "component state for com.x/null to 2\n",
+       true},
+      {"Error: java.lang.IllegalArgumentException: Unknown package: com.x\r\r\n", true},
+      {"Exception occurred while executing 'enable':\njava.lang.IllegalArgumentException: Unknown package: "
+       "com.x\n",
+       true},
+      {"Starting: Intent { cmp=com.x/.Nope }\nError type 3\nError: Activity class {com.x/com.x.Nope} does not "
+       "exist.\n",
+       true},
+      {"Failure [DELETE_FAILED_INTERNAL_ERROR]\n", true},
+      {"/system/bin/sh: pm: not found\n", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OutputShowsFailure(c.output, {"com.x"}), c.failed) << c.output;
+}
+
+TEST(OutputShowsFailure, OwnNamesAreNotFailureSigns) {
+  EXPECT_FALSE(OutputShowsFailure("Package com.x.ErrorReporter new state: enabled\n", {"com.x.ErrorReporter"}));
+  EXPECT_FALSE(OutputShowsFailure("Starting: Intent { cmp=com.x/.ExceptionViewer }\n", {"com.x", ".ExceptionViewer"}));
+  EXPECT_TRUE(OutputShowsFailure("Package com.x.ErrorReporter new state: enabled\n", {"com.x"}));
+  EXPECT_TRUE(OutputShowsFailure("Error: Activity class {com.x.ErrorReporter/.Main} does not exist.\n",
+                                 {"com.x.ErrorReporter", ".Main"}));
+}
+
+TEST(UninstallRefused, FailureMarker) {
+  EXPECT_TRUE(UninstallRefused("Failure [DELETE_FAILED_INTERNAL_ERROR]\n"));
+  EXPECT_TRUE(UninstallRefused("Failure [not installed for 0]\n"));
+  EXPECT_FALSE(UninstallRefused("Success\n"));
+  EXPECT_FALSE(UninstallRefused("error: no devices/emulators found\n"));
+}
+
+TEST(FreezeSucceeded, EitherCommandReportingTheNewState) {
+  const char* refused =
+      "Exception occurred while executing 'disable':\njava.lang.SecurityException: Shell cannot change component "
+      "state for com.x/null to 2\n";
+  EXPECT_TRUE(FreezeSucceeded(refused, "Package com.x new state: disabled-user\n"));
+  EXPECT_TRUE(FreezeSucceeded("Package com.x new state: disabled\r\n", refused));
+  EXPECT_FALSE(FreezeSucceeded(refused, "Error: java.lang.IllegalArgumentException: Unknown package: com.x\n"));
+  EXPECT_FALSE(FreezeSucceeded("error: device 'X1' not found\n", "error: device 'X1' not found\n"));
+  EXPECT_FALSE(FreezeSucceeded("", ""));
+}
+
+TEST(ParseForegroundApp, FocusedWindowRecords) {
+  struct Case {
+    const char* dump;
+    ForegroundApp want;
+  };
+  const Case cases[] = {
+      {"WINDOW MANAGER WINDOWS (dumpsys window windows)\n  Window #0 Window{1 u0 NavigationBar0}:\n"
+       "  mCurrentFocus=Window{3b1c2e5 u0 com.android.launcher3/com.android.launcher3.uioverrides.QuickstepLauncher}\n"
+       "  mFocusedApp=ActivityRecord{9d2a1 u0 com.android.launcher3/.uioverrides.QuickstepLauncher t7}\n",
+       {"com.android.launcher3", "com.android.launcher3.uioverrides.QuickstepLauncher"}},
+      {"  mCurrentFocus=Window{42a u0 com.tencent.mm/.ui.LauncherUI}\r\n", {"com.tencent.mm", ".ui.LauncherUI"}},
+      {"  mCurrentFocus=Window{42a u0 StatusBar}\r\r\n", {"", "StatusBar"}},
+      {"  mCurrentFocus=null\n  mFocusedApp=null\n", {"", ""}},
+      {"", {"", ""}},
+      // A window record elsewhere in the dump is not the focus.
+      {"  Window #3 Window{77 u0 com.other/.Main}:\n  mCurrentFocus=Window{42a u0 com.x/.Main}\n",
+       {"com.x", ".Main"}},
+  };
+  for (const Case& c : cases) {
+    const ForegroundApp got = ParseForegroundApp(c.dump);
+    EXPECT_EQ(got.package, c.want.package) << c.dump;
+    EXPECT_EQ(got.activity, c.want.activity) << c.dump;
+  }
+}
+
+TEST(PulledFileName, LastPartOrBaseApk) {
+  EXPECT_EQ(PulledFileName("/data/app/~~a==/com.x-1==/base.apk"), "base.apk");
+  EXPECT_EQ(PulledFileName("/system/app/Browser/Browser.apk"), "Browser.apk");
+  EXPECT_EQ(PulledFileName("/data/app/.."), "base.apk");
+  EXPECT_EQ(PulledFileName("/data/app/"), "base.apk");
+}
+
+}  // namespace
+}  // namespace bw::apps
