@@ -19,7 +19,7 @@ TEST(Base64, EncodeAndDecodeKnownValues) {
 }
 
 TEST(Base64, SpacesAndCrLfAnywhereAreIgnored) {
-  for (const std::string text : {"Y WI="s, "YW\r\nI="s, " YWI= "s, "Y\r\nW I\r\n="s}) {
+  for (const std::string& text : {"Y WI="s, "YW\r\nI="s, " YWI= "s, "Y\r\nW I\r\n="s}) {
     EXPECT_EQ(Base64Decode(text), "ab") << text;
   }
 }

@@ -46,7 +46,7 @@ TEST(TextBetween, CloseMarkerSearchedFromEndOfOpenMarker) {
   EXPECT_EQ(TextBetween("List of devices attached\r\nabc\tdevice\r\n\r\n", "List of devices attached\r\n",
                         "\r\n\r\n"),
             "abc\tdevice");
-  EXPECT_EQ(TextBetween("name='x' y", "name=#引号", "#引号"), "x");
+  EXPECT_EQ(TextBetween("name=\"x\" y", "name=#引号", "#引号"), "x");
   EXPECT_EQ(TextBetween("Version 1.0.41\n", "Version ", "\r\n"), "");
   EXPECT_EQ(TextBetween("abc", "x", "c"), "");
   // The close marker must start at or after the end of the open marker, not overlap it.
