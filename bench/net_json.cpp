@@ -15,12 +15,13 @@ std::string StoreAnswer(size_t target_bytes, int* entries) {
   while (text.size() < target_bytes) {
     if (n > 0) text += ",";
     std::string id = std::to_string(10000 + n);
-    text += R"({"appid":")" + id + R"(","name":"\u5de5\u5177 )" + id + R"(","package":"com.example.app)" + id +
-            R"(","version":"2.)" + std::to_string(n % 17) + R"(.0","versioncode":)" + std::to_string(200 + n) +
-            R"(,"size":"12.5MB","downloads":)" + std::to_string(n * 37) +
-            R"(,"rating":4.5,"free":true,"icon":"https:\/\/store.example\/icons\/)" + id +
-            R"(.png","tags":["\u5de5\u5177","\u6548\u7387"],"desc":"A handy tool for everyday work, number )" + id +
-            R"(.","updated":"2024-05-01 12:00:00"})";
+    text +=
+        R"({"appid":")" + id + R"(","name":"\u5de5\u5177 )" + id + R"(","package":"com.example.app)" + id +
+        R"(","version":"2.)" + std::to_string(n % 17) + R"(.0","versioncode":)" + std::to_string(200 + n) +
+        R"(,"size":"12.5MB","downloads":)" + std::to_string(n * 37) +
+        R"(,"rating":4.5,"free":true,"icon":"https:\/\/store.example\/icons\/)" + id +
+        R"(.png","tags":["\u5de5\u5177","\u6548\u7387"],"desc":"A handy tool for everyday work, number )" +
+        id + R"(.","updated":"2024-05-01 12:00:00"})";
     ++n;
   }
   text += "]}}";

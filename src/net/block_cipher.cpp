@@ -66,8 +66,8 @@ std::string Encrypt(const std::string& evp_name, std::string_view data, std::str
   if (EVP_EncryptInit_ex2(ctx.get(), cipher.get(), nullptr, nullptr, nullptr) != 1) return {};
   if (variable_key) {
     if (key.empty() || EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1) return {};
-    if (evp_name == "RC2-CBC" &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS, static_cast<int>(key.size() * 8), nullptr) != 1) {
+    if (evp_name == "RC2-CBC" && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS,
+                                                     static_cast<int>(key.size() * 8), nullptr) != 1) {
       return {};
     }
   } else if (static_cast<size_t>(EVP_CIPHER_CTX_get_key_length(ctx.get())) != key.size()) {
@@ -79,7 +79,8 @@ std::string Encrypt(const std::string& evp_name, std::string_view data, std::str
   std::string out(data.size() + 2 * EVP_MAX_BLOCK_LENGTH, '\0');
   auto* out_bytes = reinterpret_cast<unsigned char*>(out.data());
   int written = 0, final_written = 0;
-  if (EVP_EncryptUpdate(ctx.get(), out_bytes, &written, Bytes(data), static_cast<int>(data.size())) != 1) return {};
+  if (EVP_EncryptUpdate(ctx.get(), out_bytes, &written, Bytes(data), static_cast<int>(data.size())) != 1)
+    return {};
   if (EVP_EncryptFinal_ex(ctx.get(), out_bytes + written, &final_written) != 1) return {};
   out.resize(static_cast<size_t>(written + final_written));
   return out;

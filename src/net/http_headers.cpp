@@ -20,7 +20,8 @@ struct DefaultLine {
 };
 
 constexpr DefaultLine kWebRequestDefaults[] = {
-    {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)", false},
+    {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+     false},
     {"Accept: ", "Accept: text/html, application/xhtml+xml, */*", false},
     {"Accept-Encoding: ", "Accept-Encoding: identity", false},
     {"Accept-Language: ", "Accept-Language: zh-cn", false},
@@ -110,9 +111,7 @@ std::string ExtractSetCookies(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string CookieName(std::string_view item) {
-  return std::string(Trim(item.substr(0, item.find('='))));
-}
+std::string CookieName(std::string_view item) { return std::string(Trim(item.substr(0, item.find('=')))); }
 
 std::string MergeCookies(std::string_view old_cookies, std::string_view new_cookies) {
   auto items = [](std::string_view text) {

@@ -52,7 +52,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && core::AsciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+// Callbacks run inside libcurl's C frames: nothing may be thrown through them. Returning a short count
+// makes libcurl end the transfer with an error.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) try {
   auto* p = static_cast<Progress*>(user);
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {  // a new response head: earlier ones were interim or redirects
@@ -73,8 +75,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   p->head.append(content).append("\r\n");
   if (StartsWithNoCase(line, "location:")) p->has_location = true;
   if (content.empty()) {
-    bool redirect = p->status == 301 || p->status == 302 || p->status == 303 || p->status == 307 ||
-                    p->status == 308;
+    bool redirect =
+        p->status == 301 || p->status == 302 || p->status == 303 || p->status == 307 || p->status == 308;
     if (p->status < 200) {
       p->state = Progress::State::kSent;  // an interim answer; the real one follows
     } else if (p->follow && redirect && p->has_location) {
@@ -84,11 +86,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
   }
   return size * count;
+} catch (...) {
+  return 0;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user) try {
   static_cast<Progress*>(user)->body.append(data, size * count);
   return size * count;
+} catch (...) {
+  return 0;
 }
 
 int OnRequestReady(void* user, char*, char*, int, int) {
@@ -123,7 +129,8 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const TransferRequest& reque
     has_expect |= name == "expect";
     has_type |= name == "content-type";
     size_t colon = line.find(':');
-    bool empty_value = colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos;
+    bool empty_value =
+        colon != std::string::npos && line.find_first_not_of(' ', colon + 1) == std::string::npos;
     *ok &= add(empty_value ? line.substr(0, colon) + ";" : line);
   }
   if (!has_accept) *ok &= add("Accept:");
@@ -135,11 +142,14 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const TransferRequest& reque
 TransferStage StageOfFailure(const Progress& progress, CURLcode code) {
   if (code == CURLE_TOO_MANY_REDIRECTS) return TransferStage::kWaiting;
   switch (progress.state) {
-    case Progress::State::kHeadDone: return TransferStage::kReading;
-    case Progress::State::kResponding: return TransferStage::kWaiting;
+    case Progress::State::kHeadDone:
+      return TransferStage::kReading;
+    case Progress::State::kResponding:
+      return TransferStage::kWaiting;
     case Progress::State::kSent:
       return code == CURLE_SEND_ERROR ? TransferStage::kSending : TransferStage::kWaiting;
-    case Progress::State::kConnecting: break;
+    case Progress::State::kConnecting:
+      break;
   }
   return TransferStage::kSending;
 }

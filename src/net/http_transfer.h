@@ -9,30 +9,30 @@
 namespace bw::net {
 
 struct TransferRequest {
-  std::string url;                   // checked and normalised by ParseHttpUrl
+  std::string url;  // checked and normalised by ParseHttpUrl
   std::string verb = "GET";
   std::string body;                  // sent when not empty (always for POST)
   std::vector<std::string> headers;  // "Name: value" lines; an empty value is sent as an empty header
   bool follow_redirects = true;
-  long connect_timeout_ms = 0;       // name resolution and connection (0 = none)
-  long idle_timeout_s = 0;           // sending or receiving stalled this long ends the call (0 = none)
-  std::string proxy;                 // host:port, empty = direct
-  std::string proxy_user, proxy_password;    // basic authentication with the proxy, when a user is set
+  long connect_timeout_ms = 0;             // name resolution and connection (0 = none)
+  long idle_timeout_s = 0;                 // sending or receiving stalled this long ends the call (0 = none)
+  std::string proxy;                       // host:port, empty = direct
+  std::string proxy_user, proxy_password;  // basic authentication with the proxy, when a user is set
   std::string server_user, server_password;  // basic authentication with the server, when a user is set
 };
 
 // Where a transfer stopped.
 enum class TransferStage {
-  kSetupSession,      // no handle could be made
+  kSetupSession,  // no handle could be made
   kSetupTimeouts,
-  kSetupConnection,   // URL or proxy refused
-  kSetupRequest,      // verb or body refused
+  kSetupConnection,  // URL or proxy refused
+  kSetupRequest,     // verb or body refused
   kSetupCredentials,
   kSetupRedirects,
   kSetupHeaders,
-  kSending,           // resolving, connecting, TLS, or writing the request failed
-  kWaiting,           // the request went out but no complete response head came back
-  kReading,           // the response head arrived; the body broke off
+  kSending,  // resolving, connecting, TLS, or writing the request failed
+  kWaiting,  // the request went out but no complete response head came back
+  kReading,  // the response head arrived; the body broke off
   kDone,
 };
 
@@ -41,7 +41,7 @@ struct TransferResult {
   std::string header_block;  // raw head of the final response, status line first, CR LF line ends
   std::string body;          // body bytes as received (partial when stage is kReading)
   long status = 0;
-  std::string error;         // libcurl's description when the transfer failed
+  std::string error;  // libcurl's description when the transfer failed
 };
 
 // libcurl is usable in this process (http and https available).

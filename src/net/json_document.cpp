@@ -38,7 +38,7 @@ bool ValidNumber(std::string_view word) {
 struct JsonDocument::Frame {
   uint32_t node;
   bool is_object;
-  size_t mark;  // where this container's pending children start
+  size_t mark;            // where this container's pending children start
   std::string_view name;  // object member name waiting for its value
 };
 
@@ -120,7 +120,8 @@ class JsonDocument::Builder {
           if (token.kind == TokenKind::kCloseObject) {
             if (Close()) return true;
             state = State::kAfterValue;
-          } else if (token.kind == TokenKind::kString || (bare_names_ && token.kind >= TokenKind::kTrueWord)) {
+          } else if (token.kind == TokenKind::kString ||
+                     (bare_names_ && token.kind >= TokenKind::kTrueWord)) {
             frame.name = token.text;
             state = State::kColon;
           } else {
@@ -163,7 +164,7 @@ class JsonDocument::Builder {
       case TokenKind::kNumberWord:
         if (!ValidNumber(token.text)) return Begun::kFailed;
         node.kind = token.text.find_first_of(".eE") == std::string_view::npos ? JsonKind::kInteger
-                                                                               : JsonKind::kFloating;
+                                                                              : JsonKind::kFloating;
         node.first = Offset(token.text);
         node.count = static_cast<uint32_t>(token.text.size());
         break;
@@ -204,8 +205,7 @@ class JsonDocument::Builder {
     if (frames_.empty()) return;
     Frame& frame = frames_.back();
     if (frame.is_object) {
-      pending_members_.push_back(
-          Member{Offset(frame.name), static_cast<uint32_t>(frame.name.size()), node});
+      pending_members_.push_back(Member{Offset(frame.name), static_cast<uint32_t>(frame.name.size()), node});
     } else {
       pending_elements_.push_back(node);
     }

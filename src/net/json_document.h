@@ -74,10 +74,10 @@ class JsonDocument {
   }
 
   bool has_root_ = false;
-  std::string text_;                   // the parsed text; strings and numbers point into it
-  std::vector<Node> nodes_;            // nodes_[0] is the root
-  std::vector<uint32_t> elements_;     // children of arrays, each array's run contiguous
-  std::vector<Member> members_;        // members of objects in insertion order, each object's run contiguous
+  std::string text_;                // the parsed text; strings and numbers point into it
+  std::vector<Node> nodes_;         // nodes_[0] is the root
+  std::vector<uint32_t> elements_;  // children of arrays, each array's run contiguous
+  std::vector<Member> members_;     // members of objects in insertion order, each object's run contiguous
   // Hash indexes of the larger objects, built on their first lookup.
   mutable std::unordered_map<uint32_t, std::unordered_map<std::string_view, uint32_t>> indexes_;
 };

@@ -30,13 +30,26 @@ Token Lexer::Next() {
   char c = text_[pos_];
   TokenKind single = TokenKind::kEnd;
   switch (c) {
-    case '{': single = TokenKind::kOpenObject; break;
-    case '}': single = TokenKind::kCloseObject; break;
-    case '[': single = TokenKind::kOpenArray; break;
-    case ']': single = TokenKind::kCloseArray; break;
-    case ':': single = TokenKind::kColon; break;
-    case ',': single = TokenKind::kComma; break;
-    default: break;
+    case '{':
+      single = TokenKind::kOpenObject;
+      break;
+    case '}':
+      single = TokenKind::kCloseObject;
+      break;
+    case '[':
+      single = TokenKind::kOpenArray;
+      break;
+    case ']':
+      single = TokenKind::kCloseArray;
+      break;
+    case ':':
+      single = TokenKind::kColon;
+      break;
+    case ',':
+      single = TokenKind::kComma;
+      break;
+    default:
+      break;
   }
   if (single != TokenKind::kEnd) {
     token.kind = single;
@@ -72,14 +85,34 @@ Token Lexer::Next() {
   token.length = end - pos_;
   pos_ = end;
   switch (c) {
-    case 't': token.kind = TokenKind::kTrueWord; break;
-    case 'f': token.kind = TokenKind::kFalseWord; break;
-    case 'n': token.kind = TokenKind::kNullWord; break;
-    case '+': case '-': case 'e': case 'E':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case 't':
+      token.kind = TokenKind::kTrueWord;
+      break;
+    case 'f':
+      token.kind = TokenKind::kFalseWord;
+      break;
+    case 'n':
+      token.kind = TokenKind::kNullWord;
+      break;
+    case '+':
+    case '-':
+    case 'e':
+    case 'E':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       token.kind = TokenKind::kNumberWord;
       break;
-    default: token.kind = TokenKind::kPlainWord; break;
+    default:
+      token.kind = TokenKind::kPlainWord;
+      break;
   }
   return token;
 }

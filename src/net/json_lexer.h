@@ -15,7 +15,7 @@ enum class TokenKind {
   kCloseArray,   // ]
   kColon,
   kComma,
-  kString,       // text holds the characters between the quotes (an unclosed string runs to the end)
+  kString,  // text holds the characters between the quotes (an unclosed string runs to the end)
   kTrueWord,
   kFalseWord,
   kNullWord,

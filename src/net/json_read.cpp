@@ -44,15 +44,32 @@ std::string DecodeString(std::string_view source, bool decode_unicode) {
     char e = source[slash + 1];
     i = slash + 2;
     switch (e) {
-      case '\\': out.push_back('\\'); continue;
-      case '/': out.push_back('/'); continue;
-      case '"': out.push_back('"'); continue;
-      case 'b': out.push_back('\b'); continue;
-      case 't': out.push_back('\t'); continue;
-      case 'n': out.push_back('\n'); continue;
-      case 'r': out.push_back('\r'); continue;
-      case 'f': out.push_back('\f'); continue;
-      default: break;
+      case '\\':
+        out.push_back('\\');
+        continue;
+      case '/':
+        out.push_back('/');
+        continue;
+      case '"':
+        out.push_back('"');
+        continue;
+      case 'b':
+        out.push_back('\b');
+        continue;
+      case 't':
+        out.push_back('\t');
+        continue;
+      case 'n':
+        out.push_back('\n');
+        continue;
+      case 'r':
+        out.push_back('\r');
+        continue;
+      case 'f':
+        out.push_back('\f');
+        continue;
+      default:
+        break;
     }
     long unit = e == 'u' && decode_unicode ? UnicodeEscapeAt(source, slash) : -1;
     if (unit < 0) {  // kept as written; the character after the backslash is read again as plain text
@@ -66,7 +83,8 @@ std::string DecodeString(std::string_view source, bool decode_unicode) {
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       long low = UnicodeEscapeAt(source, i);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        code_point = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+        code_point =
+            0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
         i += 6;
       }
     }

@@ -51,9 +51,9 @@ bool RegexMatcher::Execute(std::string_view pattern, std::string_view subject, b
   if (multi_line) options |= PCRE2_MULTILINE;
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
-  std::unique_ptr<pcre2_code, CodeDeleter> code(
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), options, &error_code,
-                    &error_offset, nullptr));
+  std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()),
+                                                              pattern_.size(), options, &error_code,
+                                                              &error_offset, nullptr));
   if (!code) return false;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(code.get(), nullptr));

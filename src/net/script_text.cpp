@@ -39,12 +39,24 @@ std::u16string DecodeLiteral(std::u16string_view text) {
     }
     char16_t e = text[++i];
     switch (e) {
-      case u'b': out.push_back(8); break;
-      case u't': out.push_back(9); break;
-      case u'n': out.push_back(10); break;
-      case u'v': out.push_back(11); break;
-      case u'f': out.push_back(12); break;
-      case u'r': out.push_back(13); break;
+      case u'b':
+        out.push_back(8);
+        break;
+      case u't':
+        out.push_back(9);
+        break;
+      case u'n':
+        out.push_back(10);
+        break;
+      case u'v':
+        out.push_back(11);
+        break;
+      case u'f':
+        out.push_back(12);
+        break;
+      case u'r':
+        out.push_back(13);
+        break;
       case u'x': {
         int value = HexAt(text, i + 1, 2);
         if (value < 0) {
@@ -60,8 +72,8 @@ std::u16string DecodeLiteral(std::u16string_view text) {
           // Octal: up to three digits while the value stays within one byte.
           int value = e - u'0';
           size_t max_digits = e <= u'3' ? 3 : 2;
-          for (size_t n = 1; n < max_digits && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
-               ++n) {
+          for (size_t n = 1;
+               n < max_digits && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7'; ++n) {
             value = value * 8 + (text[++i] - u'0');
           }
           out.push_back(static_cast<char16_t>(value));

@@ -49,14 +49,19 @@ std::string CloudApiHeaders(const CloudDriveSettings& settings, std::string_view
          "accept-language: zh-CN,zh;q=0.9\r\n"
          "app-version: 3\r\n"
          "content-type: application/json;charset=UTF-8\r\n"
-         "origin: " + settings.origin + "\r\n"
+         "origin: " +
+         settings.origin +
+         "\r\n"
          "platform: web\r\n"
-         "referer: " + settings.share_referer + "\r\n"
+         "referer: " +
+         settings.share_referer +
+         "\r\n"
          "sec-fetch-mode: cors\r\n"
          "sec-fetch-site: same-origin\r\n"
          "user-agent: Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
          "Chrome/78.0.3904.108 Safari/537.36\r\n"
-         "loginuuid: " + std::string(login_uuid);
+         "loginuuid: " +
+         std::string(login_uuid);
 }
 
 std::string ShareDownloadBody(const ShareFileInfo& info) {
@@ -64,7 +69,9 @@ std::string ShareDownloadBody(const ShareFileInfo& info) {
          info.s3_key_flag + "\",\"Size\":" + info.size + ",\"Etag\":\"" + info.etag + "\"}";
 }
 
-std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings, WebClient& client) {
+namespace {
+
+std::string Resolve(std::string_view share_link, const CloudDriveSettings& settings, WebClient& client) {
   ScriptHost host;
   std::string page = client.WebRequestCom(share_link, WithEmptyCookies()).bytes;
   ShareFileInfo info = CutShareFileInfo(page);
@@ -90,6 +97,17 @@ std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettin
   std::string result = core::TextBetween(final_answer, "redirect_url\":\"", "\"");
   std::erase(result, '\\');
   return result;
+}
+
+}  // namespace
+
+std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings,
+                             WebClient& client) {
+  try {
+    return Resolve(share_link, settings, client);
+  } catch (...) {  // a client that throws, or memory that ran out: the exchange failed
+    return {};
+  }
 }
 
 std::string ResolveShareLink(std::string_view share_link) {

@@ -13,7 +13,7 @@ namespace bw::net {
 struct CloudDriveSettings {
   std::string origin = "https://www.123pan.com";          // scheme and host of the drive's web site
   std::string share_referer = "https://www.123pan.com/";  // a page on that site, sent as referer
-  std::string uuid_key = "5081726354617283";               // 16-character AES key of the identifier
+  std::string uuid_key = "5081726354617283";              // 16-character AES key of the identifier
 };
 
 // Values cut from a share page, kept as written there.
@@ -22,7 +22,8 @@ struct ShareFileInfo {
 };
 
 // The direct address, or empty text (or text that is not an address) when a step failed.
-std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings, WebClient& client);
+std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings,
+                             WebClient& client);
 std::string ResolveShareLink(std::string_view share_link);
 
 // The pieces of the exchange, for its tests.

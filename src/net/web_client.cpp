@@ -19,17 +19,28 @@ constexpr long kComObjectIdleS = 30;
 
 std::string FailureText(TransferStage stage) {
   switch (stage) {
-    case TransferStage::kSetupSession: return "702 创建WinHttp会话失败!";
-    case TransferStage::kSetupTimeouts: return "705 设置超时时间失败!";
-    case TransferStage::kSetupConnection: return "703 创建WinHttp连接失败!";
-    case TransferStage::kSetupRequest: return "704 创建WinHttp请求失败!";
-    case TransferStage::kSetupCredentials: return "707 设置代理凭证失败!";
-    case TransferStage::kSetupRedirects: return "709 重定向设置失败!";
-    case TransferStage::kSetupHeaders: return "710 设置协议头失败!";
-    case TransferStage::kSending: return "711 发送请求失败!";
-    case TransferStage::kWaiting: return "712 服务器未响应!";
-    case TransferStage::kReading: return "713 读取数据失败!";
-    case TransferStage::kDone: break;
+    case TransferStage::kSetupSession:
+      return "702 创建WinHttp会话失败!";
+    case TransferStage::kSetupTimeouts:
+      return "705 设置超时时间失败!";
+    case TransferStage::kSetupConnection:
+      return "703 创建WinHttp连接失败!";
+    case TransferStage::kSetupRequest:
+      return "704 创建WinHttp请求失败!";
+    case TransferStage::kSetupCredentials:
+      return "707 设置代理凭证失败!";
+    case TransferStage::kSetupRedirects:
+      return "709 重定向设置失败!";
+    case TransferStage::kSetupHeaders:
+      return "710 设置协议头失败!";
+    case TransferStage::kSending:
+      return "711 发送请求失败!";
+    case TransferStage::kWaiting:
+      return "712 服务器未响应!";
+    case TransferStage::kReading:
+      return "713 读取数据失败!";
+    case TransferStage::kDone:
+      break;
   }
   return {};
 }
@@ -88,6 +99,24 @@ class HeaderSet {
 }  // namespace
 
 WebResponse CurlWebClient::WebRequest(std::string_view url_text, const WebRequestOptions& options) {
+  try {
+    return Request(url_text, options);
+  } catch (...) {  // memory ran out somewhere: report it as a failed read, never throw
+    WebResponse response;
+    response.status_text = FailureText(TransferStage::kReading);
+    return response;
+  }
+}
+
+ComResponse CurlWebClient::WebRequestCom(std::string_view url_text, const WebRequestComOptions& options) {
+  try {
+    return RequestCom(url_text, options);
+  } catch (...) {
+    return {};
+  }
+}
+
+WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOptions& options) {
   WebResponse response;
   if (!HttpAvailable()) {
     response.status_text = "700 当前系统不支持WinHttp服务!";
@@ -100,11 +129,12 @@ WebResponse CurlWebClient::WebRequest(std::string_view url_text, const WebReques
   }
   request.verb = HttpMethodName(options.method);
   request.body = options.post_bytes.empty() ? options.post_text : options.post_bytes;
-  request.headers = SplitLines(BuildWebRequestHeaders(options.extra_headers, options.cookies, options.method,
-                                                      options.add_default_headers,
-                                                      options.normalise_header_names));
+  request.headers =
+      SplitLines(BuildWebRequestHeaders(options.extra_headers, options.cookies, options.method,
+                                        options.add_default_headers, options.normalise_header_names));
   request.follow_redirects = !options.no_redirect;
-  SetTimeouts(request, options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kWebRequestDefaultTimeoutMs);
+  SetTimeouts(request,
+              options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kWebRequestDefaultTimeoutMs);
   request.proxy = options.proxy;
   if (!options.server_user.empty() && !options.server_password.empty()) {
     request.server_user = options.server_user;
@@ -139,7 +169,7 @@ WebResponse CurlWebClient::WebRequest(std::string_view url_text, const WebReques
   return response;
 }
 
-ComResponse CurlWebClient::WebRequestCom(std::string_view url_text, const WebRequestComOptions& options) {
+ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebRequestComOptions& options) {
   ComResponse response;
   TransferRequest request;
   if (!HttpAvailable() || !ParseHttpUrl(std::string(url_text), &request.url)) return response;
@@ -150,7 +180,8 @@ ComResponse CurlWebClient::WebRequestCom(std::string_view url_text, const WebReq
     request.connect_timeout_ms = kComObjectConnectMs;
     request.idle_timeout_s = kComObjectIdleS;
   } else {
-    SetTimeouts(request, options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kComDefaultTimeoutMs);
+    SetTimeouts(request,
+                options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kComDefaultTimeoutMs);
   }
   request.proxy = options.proxy;
   if (!options.proxy.empty() && !options.proxy_user.empty()) {
@@ -175,7 +206,8 @@ ComResponse CurlWebClient::WebRequestCom(std::string_view url_text, const WebReq
     for (const std::string& line : SplitLines(block)) {
       size_t colon = line.find(':');
       if (line.empty() || colon == std::string::npos) continue;
-      if (TrimSpaces(line.substr(0, colon)) == "Connection" && TrimSpaces(line.substr(colon + 1)) == "keep-alive") {
+      if (TrimSpaces(line.substr(0, colon)) == "Connection" &&
+          TrimSpaces(line.substr(colon + 1)) == "keep-alive") {
         continue;
       }
       headers.SetLine(line);

@@ -10,18 +10,18 @@
 namespace bw::net {
 
 struct WebRequestOptions {
-  int method = 0;                     // index into GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT
-  std::string post_text;              // body, sent as its bytes
-  std::string cookies;                // name=value items, or a whole "Cookie:" line
-  std::string extra_headers;          // extra request lines, CR LF separated
-  bool no_redirect = false;           // return a redirect answer instead of following it
+  int method = 0;             // index into GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT
+  std::string post_text;      // body, sent as its bytes
+  std::string cookies;        // name=value items, or a whole "Cookie:" line
+  std::string extra_headers;  // extra request lines, CR LF separated
+  bool no_redirect = false;   // return a redirect answer instead of following it
   std::string server_user, server_password;  // basic authentication with the server
-  std::string proxy;                  // host:port; empty = direct
+  std::string proxy;                         // host:port; empty = direct
   std::string proxy_user, proxy_password;    // basic authentication with the proxy
-  int timeout_seconds = 0;            // per step (resolve, connect, send, receive); 0 or less = 30
-  bool merge_cookies = true;          // fold `cookies` into the returned cookies
+  int timeout_seconds = 0;                   // per step (resolve, connect, send, receive); 0 or less = 30
+  bool merge_cookies = true;                 // fold `cookies` into the returned cookies
   bool add_default_headers = true;
-  std::string post_bytes;             // body as bytes; wins over post_text when not empty
+  std::string post_bytes;  // body as bytes; wins over post_text when not empty
   bool normalise_header_names = true;
 };
 
@@ -41,18 +41,18 @@ struct WebRequestComOptions {
   std::optional<std::string> cookies;  // when given (even empty) it is sent as the Cookie header
   std::string extra_headers;
   bool no_redirect = false;
-  std::string post_bytes;              // wins over post_text when not empty
+  std::string post_bytes;  // wins over post_text when not empty
   std::string proxy;
-  int timeout_seconds = 0;             // -1: connect 60 s, send and receive 30 s; 0 or less otherwise: 15
+  int timeout_seconds = 0;  // -1: connect 60 s, send and receive 30 s; 0 or less otherwise: 15
   std::string proxy_user, proxy_password;
-  int proxy_auth_header = 1;           // 1: the credentials are the proxy's; 0: the server's
+  int proxy_auth_header = 1;  // 1: the credentials are the proxy's; 0: the server's
   bool merge_cookies = true;
   bool add_default_headers = true;
   bool normalise_header_names = true;
 };
 
 struct ComResponse {
-  std::string bytes;    // body; empty when the request failed
+  std::string bytes;  // body; empty when the request failed
   std::string cookies;
   std::string headers;  // response header lines without the status line
   int status_code = 0;
@@ -71,6 +71,10 @@ class CurlWebClient final : public WebClient {
  public:
   WebResponse WebRequest(std::string_view url, const WebRequestOptions& options) override;
   ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options) override;
+
+ private:
+  static WebResponse Request(std::string_view url, const WebRequestOptions& options);
+  static ComResponse RequestCom(std::string_view url, const WebRequestComOptions& options);
 };
 
 // The client every feature uses unless given another one.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "net/block_cipher.h"
+
+#include <gtest/gtest.h>
 
 namespace bw::net {
 namespace {
@@ -14,7 +14,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Bytes(std::string_view hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -29,7 +30,8 @@ TEST(BlockEncryptTest, KnownAnswers) {
   const Case cases[] = {
       {"AES-CBC", nist_key, nist_iv, nist_text,
        "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"},
-      {"AES-ECB", nist_key, "", nist_text, "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"},
+      {"AES-ECB", nist_key, "", nist_text,
+       "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"},
       {"AES-OFB", nist_key, nist_iv, nist_text.substr(0, 32), "3b3fd92eb72dad20333449f8e83cfb4a"},
       {"AES-CFB", nist_key, nist_iv, nist_text.substr(0, 36), "3b79424c9c0dd436bace9e0ed4586a4f"},  // 8-bit
       {"AES-CTS", nist_key, nist_iv, nist_text,
@@ -39,7 +41,8 @@ TEST(BlockEncryptTest, KnownAnswers) {
       {"AES256-CBC", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", nist_iv,
        nist_text.substr(0, 32), "f58c4c04d6e5f1ba779eabfb5f7bfbd6"},
       {"DES-ECB", "133457799bbcdff1", "", "0123456789abcdef", "85e813540f0ab405"},
-      {"3DES-ECB", "133457799bbcdff1133457799bbcdff1133457799bbcdff1", "", "0123456789abcdef", "85e813540f0ab405"},
+      {"3DES-ECB", "133457799bbcdff1133457799bbcdff1133457799bbcdff1", "", "0123456789abcdef",
+       "85e813540f0ab405"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(BlockEncrypt(Bytes(c.data), Bytes(c.key), c.algorithm, 1, Bytes(c.iv))), c.expected)
@@ -63,14 +66,15 @@ TEST(BlockEncryptTest, PaddingAndLengths) {
     size_t result_length;
   };
   const Case cases[] = {
-      {"AES-CBC", 16, 5, 32}, {"AES-CBC", 16, 0, 32}, {"AES-CBC", 16, 1, 16}, {"AES-CBC", 15, 1, 0},
-      {"AES-CBC", 17, 6, 16}, {"AES-CBC", 36, 7, 48}, {"AES-CBC", 20, 3, 32}, {"AES-CBC", 1, 4, 16},
-      {"AES-CBC", 0, 2, 16},  {"AES-CBC", 16, 8, 0},  {"AES-CBC", 16, -1, 0}, {"DES-CBC", 8, 5, 16},
-      {"3DES-OFB", 3, 7, 8},  {"AES-XTS", 16, 5, 0},  {"RC6-CBC", 16, 5, 0},  {"AES", 16, 5, 0},
+      {"AES-CBC", 16, 5, 32},  {"AES-CBC", 16, 0, 32}, {"AES-CBC", 16, 1, 16}, {"AES-CBC", 15, 1, 0},
+      {"AES-CBC", 17, 6, 16},  {"AES-CBC", 36, 7, 48}, {"AES-CBC", 20, 3, 32}, {"AES-CBC", 1, 4, 16},
+      {"AES-CBC", 0, 2, 16},   {"AES-CBC", 16, 8, 0},  {"AES-CBC", 16, -1, 0}, {"DES-CBC", 8, 5, 16},
+      {"3DES-OFB", 3, 7, 8},   {"AES-XTS", 16, 5, 0},  {"RC6-CBC", 16, 5, 0},  {"AES", 16, 5, 0},
       {"AES-CBC-X", 16, 5, 0}, {"DES-CTS", 16, 1, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BlockEncrypt(std::string(c.data_length, 'd'), key, c.algorithm, c.padding).size(), c.result_length)
+    EXPECT_EQ(BlockEncrypt(std::string(c.data_length, 'd'), key, c.algorithm, c.padding).size(),
+              c.result_length)
         << c.algorithm << " " << c.data_length << " padding " << c.padding;
   }
 
@@ -92,10 +96,13 @@ TEST(BlockEncryptTest, PaddingAndLengths) {
   EXPECT_NE(padding_block(4), padding_block(4));  // random filler
 
   // Keys are zero-filled or cut to the key length; IVs to the block length.
-  EXPECT_EQ(BlockEncrypt(data, "abc", "AES-CBC"), BlockEncrypt(data, std::string("abc") + std::string(13, '\0'), "AES-CBC"));
+  EXPECT_EQ(BlockEncrypt(data, "abc", "AES-CBC"),
+            BlockEncrypt(data, std::string("abc") + std::string(13, '\0'), "AES-CBC"));
   EXPECT_EQ(BlockEncrypt(data, key + "tail", "AES-CBC"), BlockEncrypt(data, key, "AES-CBC"));
-  EXPECT_EQ(BlockEncrypt(data, key, "AES-CBC", 5, "iv"), BlockEncrypt(data, key, "AES-CBC", 5, std::string("iv") + std::string(14, '\0')));
-  EXPECT_EQ(BlockEncrypt(data, key, "AES-CBC", 5, ""), BlockEncrypt(data, key, "AES-CBC", 5, std::string(16, '\0')));
+  EXPECT_EQ(BlockEncrypt(data, key, "AES-CBC", 5, "iv"),
+            BlockEncrypt(data, key, "AES-CBC", 5, std::string("iv") + std::string(14, '\0')));
+  EXPECT_EQ(BlockEncrypt(data, key, "AES-CBC", 5, ""),
+            BlockEncrypt(data, key, "AES-CBC", 5, std::string(16, '\0')));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "net/http_headers.h"
+
+#include <gtest/gtest.h>
 
 namespace bw::net {
 namespace {
@@ -43,7 +43,8 @@ TEST(HttpHeadersTest, Cookies) {
       {"", "x=1", "x=1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MergeCookies(c.old_cookies, c.new_cookies), c.merged) << c.old_cookies << " + " << c.new_cookies;
+    EXPECT_EQ(MergeCookies(c.old_cookies, c.new_cookies), c.merged)
+        << c.old_cookies << " + " << c.new_cookies;
   }
 }
 
@@ -58,7 +59,8 @@ TEST(HttpHeadersTest, RequestBlocks) {
   EXPECT_EQ(BuildWebRequestHeaders("", "Cookie: s=1", 0, false, true), "\r\nCookie: s=1\r\n");
   EXPECT_EQ(BuildWebRequestHeaders("cookie: t=2", "s=1", 0, false, true), "Cookie: t=2");
   EXPECT_EQ(BuildWebRequestHeaders("Connection: keep-alive\r\nA: 1", "", 0, false, false), "A: 1\r\n");
-  EXPECT_EQ(BuildWebRequestHeaders("A: 1\r\nConnection: keep-alive", "", 0, false, true), "A: 1\r\nConnection: keep-alive");
+  EXPECT_EQ(BuildWebRequestHeaders("A: 1\r\nConnection: keep-alive", "", 0, false, true),
+            "A: 1\r\nConnection: keep-alive");
   std::string post = BuildWebRequestHeaders("", "", 1, true, true);
   EXPECT_NE(post.find("Accept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded\r\nCache"),
             std::string::npos);
@@ -67,8 +69,8 @@ TEST(HttpHeadersTest, RequestBlocks) {
             "Accept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n"
             "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
             "Content-Type: application/x-www-form-urlencoded");
-  EXPECT_EQ(BuildComRequestHeaders("accept: 1\r\nreferer: 2\r\naccept-language: 3\r\nuser-agent: 4", "u", 0, true,
-                                   true),
+  EXPECT_EQ(BuildComRequestHeaders("accept: 1\r\nreferer: 2\r\naccept-language: 3\r\nuser-agent: 4", "u", 0,
+                                   true, true),
             "Accept: 1\r\nReferer: 2\r\nAccept-Language: 3\r\nUser-Agent: 4");
   EXPECT_EQ(HttpMethodName(1), "POST");
   EXPECT_EQ(HttpMethodName(7), "CONNECT");

@@ -15,7 +15,7 @@ TEST(RegexMatcherTest, CharsetProbeFindsTheDeclaredCharset) {
   const Case cases[] = {
       {R"(<html><META http-equiv="Content-Type" content="text/html; CHARSET=utf-8"></html>)", "utf-8"},
       {"<meta charset=\"gb2312\">\n<meta charset=\"big5\">", "gb2312"},  // first match wins
-      {"<meta\ncharset=utf-8>", ""},                                       // "." stops at a line feed
+      {"<meta\ncharset=utf-8>", ""},                                     // "." stops at a line feed
       {"{\"a\":\"<meta x>\"}", ""},
   };
   for (const Case& c : cases) {

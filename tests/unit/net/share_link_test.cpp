@@ -1,3 +1,5 @@
+#include "net/share_link.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,7 +9,6 @@
 #include "core/encoding.h"
 #include "loopback_server.h"
 #include "net/script_host.h"
-#include "net/share_link.h"
 
 namespace bw::net {
 namespace {
@@ -33,7 +34,8 @@ std::string Signature(long long t, long long r, const std::string& path) {
   std::string letters;
   for (const char* p = stamp; *p; ++p) letters += "adefghlmyijnopkqrstubcvwsz"[*p - '0'];
   uint32_t k = Crc32(letters);
-  uint32_t s = Crc32(std::to_string(t) + "|" + std::to_string(r) + "|" + path + "|web|3|" + std::to_string(k));
+  uint32_t s =
+      Crc32(std::to_string(t) + "|" + std::to_string(r) + "|" + path + "|web|3|" + std::to_string(k));
   return std::to_string(k) + "=" + std::to_string(t) + "-" + std::to_string(r) + "-" + std::to_string(s);
 }
 
@@ -43,7 +45,8 @@ TEST(ShareLinkTest, SigningScriptMatchesTheVector) {
   const std::string api = "https://drive.test/b/api/share/download/info";
   EXPECT_EQ(host.Run("signWith", {api, "1700000000", "1234567"}),
             api + "?883022862=1700000000-1234567-2224405112");
-  EXPECT_EQ(Signature(1700000000, 1234567, "/b/api/share/download/info"), "883022862=1700000000-1234567-2224405112");
+  EXPECT_EQ(Signature(1700000000, 1234567, "/b/api/share/download/info"),
+            "883022862=1700000000-1234567-2224405112");
   std::string signed_address = host.Run("key", {api + "?a=1"});
   EXPECT_TRUE(std::regex_match(signed_address, std::regex(R"(.*\?a=1&\d+=\d+-\d+-\d+)"))) << signed_address;
 }
@@ -75,14 +78,16 @@ class FakeDrive {
       std::lock_guard lock(mutex_);
       api_request_ = req;
       std::string next = server_.Url("/next?x=1");
-      res.set_content("{\"code\":0,\"data\":{\"DownloadURL\":\"http:\\/\\/127.0.0.1:" + std::to_string(server_.port()) +
-                          "\\/file?params=" + core::Base64Encode(next) + "\\u0026is_s3=0\"}}",
-                      "application/json");
+      res.set_content(
+          "{\"code\":0,\"data\":{\"DownloadURL\":\"http:\\/\\/127.0.0.1:" + std::to_string(server_.port()) +
+              "\\/file?params=" + core::Base64Encode(next) + "\\u0026is_s3=0\"}}",
+          "application/json");
     });
     s.Get("/next", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       next_request_ = req;
-      res.set_content("{\"code\":0,\"data\":{\"redirect_url\":\"https:\\/\\/cdn.test\\/f.zip?a=1\"}}", "application/json");
+      res.set_content("{\"code\":0,\"data\":{\"redirect_url\":\"https:\\/\\/cdn.test\\/f.zip?a=1\"}}",
+                      "application/json");
     });
     server_.Start();
     settings_.origin = "http://127.0.0.1:" + std::to_string(server_.port());
@@ -147,8 +152,9 @@ TEST(ShareLinkTest, ResolvesAgainstAFakeDrive) {
 
   const httplib::Request& next = drive.next_request_;
   EXPECT_EQ(next.get_param_value("x"), "1");
-  EXPECT_EQ(next.get_header_value("Referer"),
-            drive.server_.Url("/file?params=" + core::Base64Encode(drive.server_.Url("/next?x=1")) + "&is_s3=0"));
+  EXPECT_EQ(
+      next.get_header_value("Referer"),
+      drive.server_.Url("/file?params=" + core::Base64Encode(drive.server_.Url("/next?x=1")) + "&is_s3=0"));
 }
 
 TEST(ShareLinkTest, MissingEtagStillAsksTheApi) {

@@ -1,19 +1,20 @@
+#include "net/web_client.h"
+
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include "loopback_server.h"
 #include "net/http_headers.h"
 #include "net/ui_wait.h"
-#include "net/web_client.h"
 
 namespace bw::net {
 namespace {
@@ -55,7 +56,8 @@ class WebClientTest : public ::testing::Test {
       res.set_header("Location", "/final");
       res.set_content("moved away", "text/plain");
     });
-    s.Get("/final", [](const httplib::Request&, httplib::Response& res) { res.set_content("final", "text/plain"); });
+    s.Get("/final",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("final", "text/plain"); });
     s.Get("/cookies", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", "a=1; path=/");
       res.set_header("Set-Cookie", "b=2");
@@ -177,17 +179,30 @@ TEST_F(WebClientTest, RequestCarriesTheBuiltHeaderBlock) {
   bare.post_bytes = std::string("\0\1", 2);
   const std::string ie_agent = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)";
   const Case cases[] = {
-      {"method 9", get9, "GET",
-       {{"User-Agent", ie_agent}, {"Accept", "text/html, application/xhtml+xml, */*"},
-        {"Accept-Encoding", "identity"}, {"Accept-Language", "zh-cn"}, {"Cache-Control", "no-cache"},
-        {"Content-Type", "<absent>"}, {"Cookie", "<absent>"}, {"Expect", "<absent>"}}},
+      {"method 9",
+       get9,
+       "GET",
+       {{"User-Agent", ie_agent},
+        {"Accept", "text/html, application/xhtml+xml, */*"},
+        {"Accept-Encoding", "identity"},
+        {"Accept-Language", "zh-cn"},
+        {"Cache-Control", "no-cache"},
+        {"Content-Type", "<absent>"},
+        {"Cookie", "<absent>"},
+        {"Expect", "<absent>"}}},
       {"method -1", getm1, "GET", {{"Content-Type", "<absent>"}}},
-      {"form post", post, "POST",
-       {{"Content-Type", "application/x-www-form-urlencoded"}, {"Content-Length", "7"}, {"Expect", "<absent>"}}},
+      {"form post",
+       post,
+       "POST",
+       {{"Content-Type", "application/x-www-form-urlencoded"},
+        {"Content-Length", "7"},
+        {"Expect", "<absent>"}}},
       {"lower-case agent", agent, "GET", {{"User-Agent", "X"}}},
       {"cookie", cookie, "GET", {{"Cookie", "a=1"}}},
       {"keep-alive", keep, "GET", {{"Connection", "<absent>"}, {"X-One", "1"}}},
-      {"no defaults", bare, "PUT",
+      {"no defaults",
+       bare,
+       "PUT",
        {{"User-Agent", "<absent>"}, {"Accept", "<absent>"}, {"Content-Type", "<absent>"}}},
   };
   for (const Case& c : cases) {
@@ -195,7 +210,8 @@ TEST_F(WebClientTest, RequestCarriesTheBuiltHeaderBlock) {
     ASSERT_EQ(r.status_text, "200 OK") << c.name;
     Seen seen = LastSeen();
     EXPECT_EQ(seen.method, c.method) << c.name;
-    for (const auto& [name, value] : c.expected) EXPECT_EQ(seen.Header(name), value) << c.name << ": " << name;
+    for (const auto& [name, value] : c.expected)
+      EXPECT_EQ(seen.Header(name), value) << c.name << ": " << name;
   }
   EXPECT_EQ(LastSeen().body, std::string("\0\1", 2));
   WebRequest(server_.Url("/echo"), agent);
@@ -231,7 +247,8 @@ TEST_F(WebClientTest, ResponsesAreReturnedAsTheRulesSay) {
     std::string bytes;
   };
   const Body bodies[] = {
-      {"/utf8", "<html><meta charset=\"utf-8\">中\xEF\xBF\xBD</html>", "<html><meta charset=\"utf-8\">中\xff</html>"},
+      {"/utf8", "<html><meta charset=\"utf-8\">中\xEF\xBF\xBD</html>",
+       "<html><meta charset=\"utf-8\">中\xff</html>"},
       {"/latin1", "<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xC3\xA9",
        "<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xe9"},
       {"/gb2312", "<meta charset=gb2312>\xd6\xd0", "<meta charset=gb2312>\xd6\xd0"},
@@ -312,8 +329,8 @@ struct SelfSigned {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1");
     X509_add_ext(cert, san, -1);
