@@ -86,8 +86,13 @@ Command AdbSetWmDensity(const std::string& tool_dir, const std::string& serial, 
 Command AdbResetWmDensity(const std::string& tool_dir, const std::string& serial) {
   return Shell(tool_dir, serial, {"wm", "density", "reset"});
 }
-Command AdbUninstallKeepData(const std::string& tool_dir, const std::string& serial, const std::string& package) {
+Command AdbUninstallKeepData(const std::string& tool_dir, const std::string& serial,
+                             const std::string& package) {
   return Shell(tool_dir, serial, {"pm", "uninstall", "-k", Q(package)});
+}
+Command AdbPmUninstallForFirstUser(const std::string& tool_dir, const std::string& serial,
+                                   const std::string& package) {
+  return Shell(tool_dir, serial, {"pm", "uninstall", "-k", "--user", "0", Q(package)});
 }
 Command AdbPmPath(const std::string& tool_dir, const std::string& serial, const std::string& package) {
   return Shell(tool_dir, serial, {"pm", "path", Q(package)});
@@ -150,7 +155,8 @@ Command AdbDiskFreeData(const std::string& tool_dir, const std::string& serial) 
 Command AdbAppProcesses(const std::string& tool_dir, const std::string& serial) {
   return Shell(tool_dir, serial, {"ps", "|", "grep", "u0"});
 }
-Command AdbRemoveFile(const std::string& tool_dir, const std::string& serial, const std::string& device_path) {
+Command AdbRemoveFile(const std::string& tool_dir, const std::string& serial,
+                      const std::string& device_path) {
   return Shell(tool_dir, serial, {"rm", Q(device_path)});
 }
 Command AdbMakeExecutable(const std::string& tool_dir, const std::string& serial,
@@ -171,7 +177,8 @@ Command AdbInstallMagiskModule(const std::string& tool_dir, const std::string& s
                                const std::string& device_zip_path) {
   return Shell(tool_dir, serial, {"su", "-c", Q("magisk --install-module " + Q(device_zip_path))});
 }
-Command AdbSetCaptivePortalUrl(const std::string& tool_dir, const std::string& serial, const std::string& url) {
+Command AdbSetCaptivePortalUrl(const std::string& tool_dir, const std::string& serial,
+                               const std::string& url) {
   return Shell(tool_dir, serial, {"settings", "put", "global", "captive_portal_https_url", Q(url)});
 }
 Command AdbYadbType(const std::string& tool_dir, const std::string& serial, const std::string& text) {

@@ -51,7 +51,12 @@ Command AdbWmDensity(const std::string& tool_dir, const std::string& serial);
 Command AdbSetWmDensity(const std::string& tool_dir, const std::string& serial, const std::string& density);
 Command AdbResetWmDensity(const std::string& tool_dir, const std::string& serial);
 // Uninstall keeping data and cache, through the package manager: the adb client itself refuses "-k".
-Command AdbUninstallKeepData(const std::string& tool_dir, const std::string& serial, const std::string& package);
+Command AdbUninstallKeepData(const std::string& tool_dir, const std::string& serial,
+                             const std::string& package);
+// "pm uninstall -k --user 0": removes the package for the first user only (system apps too), keeping its
+// data; "cmd package install-existing" brings it back.
+Command AdbPmUninstallForFirstUser(const std::string& tool_dir, const std::string& serial,
+                                   const std::string& package);
 Command AdbPmPath(const std::string& tool_dir, const std::string& serial, const std::string& package);
 enum class PackageSet { kThirdParty, kSystem };  // "-3" / "-s"
 Command AdbListPackages(const std::string& tool_dir, const std::string& serial, PackageSet which);
@@ -82,17 +87,20 @@ Command AdbDiskFreeData(const std::string& tool_dir, const std::string& serial);
 // The app processes: "ps | grep u0", filtered on the device.
 Command AdbAppProcesses(const std::string& tool_dir, const std::string& serial);
 Command AdbRemoveFile(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
-Command AdbMakeExecutable(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
+Command AdbMakeExecutable(const std::string& tool_dir, const std::string& serial,
+                          const std::string& device_path);
 // "ls -d /data/app/*": the glob is expanded by the device's shell.
 Command AdbListAppDirs(const std::string& tool_dir, const std::string& serial);
 // The pushed aapt run on the device: "/data/local/tmp/aapt d badging <path>".
-Command AdbDeviceBadging(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
+Command AdbDeviceBadging(const std::string& tool_dir, const std::string& serial,
+                         const std::string& device_path);
 // Size in KiB of a file in /data/local/tmp ("du -sk"), for the install progress. file_name is a plain name.
 Command AdbPushedSize(const std::string& tool_dir, const std::string& serial, const std::string& file_name);
 // Magisk module install as root: su -c "magisk --install-module <zip>".
 Command AdbInstallMagiskModule(const std::string& tool_dir, const std::string& serial,
                                const std::string& device_zip_path);
-Command AdbSetCaptivePortalUrl(const std::string& tool_dir, const std::string& serial, const std::string& url);
+Command AdbSetCaptivePortalUrl(const std::string& tool_dir, const std::string& serial,
+                               const std::string& url);
 // Types text (any Unicode) through the pushed yadb tool's keyboard mode.
 Command AdbYadbType(const std::string& tool_dir, const std::string& serial, const std::string& text);
 

@@ -7,14 +7,10 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Characters no POSIX shell treats specially inside a word.
 bool IsShellSafe(char c) {
-  if (IsAsciiLetter(c) || IsAsciiDigit(c)) return true;
-  switch (c) {
-    case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '-':
-      return true;
-    default:
-      return false;
-  }
+  return IsAsciiLetter(c) || IsAsciiDigit(c) ||
+         std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -45,7 +41,8 @@ bool IsAndroidPackageName(std::string_view name) {
   size_t pos = 0;
   while (true) {
     size_t dot = name.find('.', pos);
-    std::string_view segment = name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+    std::string_view segment =
+        name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
     if (segment.empty() || !IsAsciiLetter(segment.front())) return false;
     for (char c : segment) {
       if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') return false;

@@ -105,6 +105,8 @@ std::string ParseAdbVersion(std::string_view raw) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-bool BadgingFailed(std::string_view text) { return text.find(kBadgingFailedMarker) != std::string_view::npos; }
+bool BadgingFailed(std::string_view text) {
+  return text.find(kBadgingFailedMarker) != std::string_view::npos;
+}
 
 }  // namespace bw::core

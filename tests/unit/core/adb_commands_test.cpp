@@ -34,7 +34,8 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbUninstall(kToolDir, s, "com.a.b"), {"-s", s, "uninstall", "com.a.b"}},
       {AdbPush(kToolDir, s, "/tmp/bw x/temp.apk", "/data/local/tmp"),
        {"-s", s, "push", "/tmp/bw x/temp.apk", "/data/local/tmp"}},
-      {AdbPush(kToolDir, s, "-temp.apk", "/data/local/tmp"), {"-s", s, "push", "./-temp.apk", "/data/local/tmp"}},
+      {AdbPush(kToolDir, s, "-temp.apk", "/data/local/tmp"),
+       {"-s", s, "push", "./-temp.apk", "/data/local/tmp"}},
       {AdbPull(kToolDir, s, "/data/app/x/base.apk", "/home/u/My Apps"),
        {"-s", s, "pull", "/data/app/x/base.apk", "/home/u/My Apps"}},
       {AdbReboot(kToolDir, s, ""), {"-s", s, "reboot"}},
@@ -51,7 +52,8 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbResetWmDensity(kToolDir, s), {"-s", s, "shell", "wm", "density", "reset"}},
       {AdbUninstallKeepData(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "uninstall", "-k", "com.a.b"}},
       {AdbPmPath(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "path", "com.a.b"}},
-      {AdbListPackages(kToolDir, s, PackageSet::kThirdParty), {"-s", s, "shell", "pm", "list", "packages", "-3"}},
+      {AdbListPackages(kToolDir, s, PackageSet::kThirdParty),
+       {"-s", s, "shell", "pm", "list", "packages", "-3"}},
       {AdbListPackages(kToolDir, s, PackageSet::kSystem), {"-s", s, "shell", "pm", "list", "packages", "-s"}},
       {AdbPmInstall(kToolDir, s, {}, "/data/local/tmp/temp.apk"),
        {"-s", s, "shell", "pm", "install", "/data/local/tmp/temp.apk"}},
@@ -68,15 +70,18 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbKeyEvent(kToolDir, s, 111), {"-s", s, "shell", "input", "keyevent", "111"}},
       {AdbInputText(kToolDir, s, "hello world"), {"-s", s, "shell", "input", "text", "'hello world'"}},
       {AdbTap(kToolDir, s, 490, 1200), {"-s", s, "shell", "input", "tap", "490", "1200"}},
-      {AdbSwipe(kToolDir, s, "1", "2", "3", "4", "500"), {"-s", s, "shell", "input", "swipe", "1", "2", "3", "4", "500"}},
+      {AdbSwipe(kToolDir, s, "1", "2", "3", "4", "500"),
+       {"-s", s, "shell", "input", "swipe", "1", "2", "3", "4", "500"}},
       {AdbScreencap(kToolDir, s, "/data/local/tmp/screen.png"),
        {"-s", s, "shell", "screencap", "-p", "/data/local/tmp/screen.png"}},
       {AdbDumpsys(kToolDir, s, "battery"), {"-s", s, "shell", "dumpsys", "battery"}},
       {AdbCat(kToolDir, s, "/proc/meminfo"), {"-s", s, "shell", "cat", "/proc/meminfo"}},
       {AdbDiskFreeData(kToolDir, s), {"-s", s, "shell", "df", "-h", "/data"}},
       {AdbAppProcesses(kToolDir, s), {"-s", s, "shell", "ps", "|", "grep", "u0"}},
-      {AdbRemoveFile(kToolDir, s, "/data/local/tmp/temp.apk"), {"-s", s, "shell", "rm", "/data/local/tmp/temp.apk"}},
-      {AdbMakeExecutable(kToolDir, s, "/data/local/tmp/aapt"), {"-s", s, "shell", "chmod", "0755", "/data/local/tmp/aapt"}},
+      {AdbRemoveFile(kToolDir, s, "/data/local/tmp/temp.apk"),
+       {"-s", s, "shell", "rm", "/data/local/tmp/temp.apk"}},
+      {AdbMakeExecutable(kToolDir, s, "/data/local/tmp/aapt"),
+       {"-s", s, "shell", "chmod", "0755", "/data/local/tmp/aapt"}},
       {AdbListAppDirs(kToolDir, s), {"-s", s, "shell", "ls", "-d", "/data/app/*"}},
       {AdbDeviceBadging(kToolDir, s, "/data/app/com.a.b-1/base.apk"),
        {"-s", s, "shell", "/data/local/tmp/aapt", "d", "badging", "/data/app/com.a.b-1/base.apk"}},
@@ -84,7 +89,8 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbInstallMagiskModule(kToolDir, s, "/sdcard/temp.zip"),
        {"-s", s, "shell", "su", "-c", "'magisk --install-module /sdcard/temp.zip'"}},
       {AdbSetCaptivePortalUrl(kToolDir, s, "https://example.net/generate_204"),
-       {"-s", s, "shell", "settings", "put", "global", "captive_portal_https_url", "https://example.net/generate_204"}},
+       {"-s", s, "shell", "settings", "put", "global", "captive_portal_https_url",
+        "https://example.net/generate_204"}},
       {AdbYadbType(kToolDir, s, "你好"),
        {"-s", s, "shell", "app_process", "-Djava.class.path=/data/local/tmp/yadb", "/data/local/tmp",
         "com.ysbing.yadb.Main", "-keyboard", "'你好'"}},
@@ -126,9 +132,9 @@ TEST(AdbCommandsTest, HostileValuesReachAdbAsOneArgument) {
     const std::vector<Args> calls = tools.CallsOf("adb");
     ASSERT_EQ(calls.size(), commands.size()) << value;
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], commands[i].args) << value;
-    EXPECT_EQ(calls[0][1], value);                               // the serial
-    EXPECT_EQ(calls[1][3], value);                               // uninstall: adb quotes it itself
-    EXPECT_EQ(calls[0].back(), QuoteForDeviceShell(value));      // shell word
+    EXPECT_EQ(calls[0][1], value);                           // the serial
+    EXPECT_EQ(calls[1][3], value);                           // uninstall: adb quotes it itself
+    EXPECT_EQ(calls[0].back(), QuoteForDeviceShell(value));  // shell word
   }
 }
 
@@ -141,8 +147,8 @@ Args DeviceShellWords(const Command& command) {
     if (after_shell) line += (line.empty() ? "" : " ") + arg;
     if (arg == "shell") after_shell = true;
   }
-  CommandResult result =
-      RunCommand(Command{"/bin/sh", {"-c", "set -- " + line + "; for w in \"$@\"; do printf '%s\\0' \"$w\"; done"}, {}});
+  CommandResult result = RunCommand(
+      Command{"/bin/sh", {"-c", "set -- " + line + "; for w in \"$@\"; do printf '%s\\0' \"$w\"; done"}, {}});
   Args words;
   std::string word;
   for (char c : result.output) {

@@ -55,7 +55,8 @@ TEST(QuoteForDeviceShellTest, HostileValuesStayOneInertWord) {
       "",
   };
   for (const std::string& value : values) {
-    const std::string line = "set -- pm path " + QuoteForDeviceShell(value) + "; printf '%s\\0' \"$#\" \"$3\"";
+    const std::string line =
+        "set -- pm path " + QuoteForDeviceShell(value) + "; printf '%s\\0' \"$#\" \"$3\"";
     CommandResult result = RunCommand(Command{"/bin/sh", {"-c", line}, {}});
     ASSERT_TRUE(result.started()) << result.error;
     EXPECT_EQ(result.output, std::string("3") + '\0' + value + '\0') << value;
@@ -72,9 +73,9 @@ TEST(IsAndroidPackageNameTest, FollowsTheGrammar) {
       {"com.example.app", true},
       {"a.b", true},
       {"com.Example_1.x9", true},
-      {"com", false},          // one segment
+      {"com", false},  // one segment
       {"", false},
-      {"com.", false},         // empty segment
+      {"com.", false},  // empty segment
       {".com.example", false},
       {"com..example", false},
       {"com.1example", false},  // segment starts with a digit

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/command_runner.h"
-#include "core/tools.h"
 #include "core/tool_output.h"
+#include "core/tools.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
@@ -31,7 +31,8 @@ TEST(FakeToolFolderTest, LivesInATrickyRunDirAndRecordsArgumentsExactly) {
   EXPECT_NE(tools.RunDir().find('\''), std::string::npos);
   EXPECT_NE(tools.RunDir().find("中文"), std::string::npos);
 
-  const Args awkward = {"a b", "it's", "say \"hi\"", "", "line1\nline2", "tab\there", "$(x);`y`", "中文😀", "\\"};
+  const Args awkward = {"a b",       "it's",     "say \"hi\"", "",  "line1\nline2",
+                        "tab\there", "$(x);`y`", "中文😀",      "\\"};
   ASSERT_TRUE(RunCommand(Tool(tools, "adb", awkward)).started());
   ASSERT_TRUE(RunCommand(Tool(tools, "fastboot", {"devices"})).started());
   Command in_folder = Tool(tools, "7z", {});
@@ -97,11 +98,13 @@ TEST(FakeToolFolderTest, DefaultsAnswerLikeTheRealToolsWithoutADevice) {
       {"adb", {"connect", "127.0.0.1"}, "failed to connect to '127.0.0.1:5555': Connection refused\n"},
       {"adb", {"connect", "127.0.0.1:"}, "bad port number '' in '127.0.0.1:'\n"},
       {"adb", {"pair", "127.0.0.1:1", "123456"}, "adb: unknown command pair\n"},
-      {"adb", {"-s", "nosuch", "push", "/etc/hostname", "/data/local/tmp"},
+      {"adb",
+       {"-s", "nosuch", "push", "/etc/hostname", "/data/local/tmp"},
        "adb: error: failed to get feature set: device 'nosuch' not found\n"},
       {"fastboot", {"devices"}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(RunCommand(Tool(tools, c.tool, c.args)).output, c.output) << c.args[0];
+  for (const Case& c : cases)
+    EXPECT_EQ(RunCommand(Tool(tools, c.tool, c.args)).output, c.output) << c.args[0];
 
   // Version banners and usage texts are the real tools' own, where those are installed here.
   const std::vector<Case> banners = {
@@ -131,10 +134,11 @@ TEST(FakeToolFolderTest, StreamsChunksAndStaysUntilStopped) {
   ASSERT_TRUE(tools.ok());
   tools.On("adb", {"track-devices"}).Prints("0000").Sleeps(50).Prints("0015X1\tdevice\n").Holds();
   std::string seen;
-  CommandResult result = core::RunCommandStreaming(Tool(tools, "adb", {"track-devices"}), [&](std::string_view chunk) {
-    seen += chunk;
-    return seen.find("X1") != std::string::npos;  // stop once the device is announced
-  });
+  CommandResult result =
+      core::RunCommandStreaming(Tool(tools, "adb", {"track-devices"}), [&](std::string_view chunk) {
+        seen += chunk;
+        return seen.find("X1") != std::string::npos;  // stop once the device is announced
+      });
   EXPECT_EQ(result.end, core::RunEnd::kStopped);
   EXPECT_EQ(seen, "00000015X1\tdevice\n");
 }
@@ -148,7 +152,9 @@ TEST(FakeToolFolderTest, ReleaseEndsHeldCalls) {
   tools.On("adb", {"version"}).WritesFile(gate, "");  // the second call opens the first one's gate
 
   std::string held_output;
-  std::thread held([&] { held_output = RunCommand(Tool(tools, "fastboot", {"-s", "FB1", "getvar", "x"})).output; });
+  std::thread held([&] {
+    held_output = RunCommand(Tool(tools, "fastboot", {"-s", "FB1", "getvar", "x"})).output;
+  });
   std::thread gated([&] { RunCommand(Tool(tools, "adb", {"nodaemon", "server"})); });
   RunCommand(Tool(tools, "adb", {"version"}));
   gated.join();  // returns only because the gate file now exists
@@ -232,7 +238,8 @@ TEST(ApkBuilderTest, NotAnApkFailsTheDump) {
   const std::string fake = tools.RunDir() + "/fake.apk";
   ASSERT_TRUE(BuildNotAnApk(fake));
   EXPECT_TRUE(core::BadgingFailed(core::RunTool(core::AaptDumpBadging(tools.ToolDir(), fake)).text));
-  EXPECT_TRUE(core::BadgingFailed(core::RunTool(core::AaptDumpBadging(tools.ToolDir(), fake + ".missing")).text));
+  EXPECT_TRUE(
+      core::BadgingFailed(core::RunTool(core::AaptDumpBadging(tools.ToolDir(), fake + ".missing")).text));
 }
 
 }  // namespace

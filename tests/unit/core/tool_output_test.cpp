@@ -28,7 +28,8 @@ constexpr const char* kAaptNotAnApk =
     "zipro W 12-13 18:59:59  7586  7586 Error opening archive /tmp/cap/notapk.apk: Invalid file\n"
     "ERROR: dump failed because no AndroidManifest.xml found\n";
 constexpr const char* kAaptBadging =
-    "package: name='com.example.demo' versionCode='123' versionName='1.2.3' platformBuildVersionName='10.0.0' "
+    "package: name='com.example.demo' versionCode='123' versionName='1.2.3' "
+    "platformBuildVersionName='10.0.0' "
     "compileSdkVersion='29' compileSdkVersionCodename='10.0.0'\n"
     "sdkVersion:'21'\n"
     "targetSdkVersion:'33'\n"
@@ -65,9 +66,7 @@ TEST(ParseAdbDevicesTest, ReadsTheBlockUnderTheHeader) {
       {"real, no device", kAdbDevicesEmpty, {}},
       {"nothing at all (tool missing)", "", {}},
       {"no header", "error: cannot connect to daemon\n", {}},
-      {"one device",
-       "List of devices attached\nemulator-5554\tdevice\n\n",
-       {{"emulator-5554", "device"}}},
+      {"one device", "List of devices attached\nemulator-5554\tdevice\n\n", {{"emulator-5554", "device"}}},
       // Written in adb's line format: no device was at hand to capture these.
       {"every state",
        "List of devices attached\n"
@@ -91,13 +90,17 @@ TEST(ParseAdbDevicesTest, ReadsTheBlockUnderTheHeader) {
       {"daemon chatter after the header",
        "List of devices attached\n* daemon started successfully\nabc\tdevice\n\n",
        {{"abc", "device"}}},
-      {"serial with spaces and a quote", "List of devices attached\nmy phone's\tdevice\n\n",
+      {"serial with spaces and a quote",
+       "List of devices attached\nmy phone's\tdevice\n\n",
        {{"my phone's", "device"}}},
   };
   for (const Case& c : cases) {
     for (const std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
       EXPECT_EQ(ParseAdbDevices(WithLineEnds(c.text, line_end)), c.devices)
-          << c.name << " with " << (line_end == "\n" ? "LF" : line_end == "\r\n" ? "CRLF" : "CRCRLF");
+          << c.name << " with "
+          << (line_end == "\n"     ? "LF"
+              : line_end == "\r\n" ? "CRLF"
+                                   : "CRCRLF");
     }
   }
 }
