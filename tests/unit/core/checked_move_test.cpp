@@ -105,10 +105,10 @@ TEST_F(MoveFileIfValidTest, RefusalsLeaveTheSourceInPlace) {
   fs::create_directory(dir_ / "out");
   const std::string out = (dir_ / "out").string();
   const std::vector<std::string> refused = {
-      "out/a.apk",             // relative
-      out + "/",               // no file name
-      out + "/a?.apk",         // forbidden character
-      out + "/a:b.apk",        // forbidden character
+      "out/a.apk",                            // relative
+      out + "/",                              // no file name
+      out + "/a?.apk",                        // forbidden character
+      out + "/a:b.apk",                       // forbidden character
       (dir_ / "missing" / "a.apk").string(),  // plausible, but the folder does not exist
   };
   for (const std::string& target : refused) {

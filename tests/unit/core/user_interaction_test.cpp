@@ -74,7 +74,7 @@ TEST(PickIcoImageTest, MalformedFilesYieldNothingOrOnlyWhatLiesInside) {
   const std::string good = MakeIco({{32, "image-32"}, {16, "image-16"}});
 
   EXPECT_EQ(PickIcoImage(""), "");
-  EXPECT_EQ(PickIcoImage(good.substr(0, 5)), "");     // header cut short
+  EXPECT_EQ(PickIcoImage(good.substr(0, 5)), "");      // header cut short
   EXPECT_EQ(PickIcoImage(good.substr(0, 6 + 8)), "");  // first directory record cut short
   EXPECT_EQ(PickIcoImage(MakeIco({})), "");            // no entries
 
@@ -89,7 +89,7 @@ TEST(PickIcoImageTest, MalformedFilesYieldNothingOrOnlyWhatLiesInside) {
 
   // Offsets and sizes that point past the end, or wrap around, are never followed.
   std::string wild = MakeIco({{16, "abc"}});
-  wild[6 + 8] = static_cast<char>(0xFF);  // size low byte
+  wild[6 + 8] = static_cast<char>(0xFF);   // size low byte
   wild[6 + 11] = static_cast<char>(0xFF);  // size high byte
   EXPECT_EQ(PickIcoImage(wild), "");
   wild = MakeIco({{16, "abc"}});
@@ -105,7 +105,8 @@ TEST(PickIcoImageTest, SingleIcoCarriesTheChosenEntryWithItsDirectoryRecord) {
 }
 
 TEST(CutUtf8Test, CutsOnCharacterBoundaries) {
-  const std::string chinese = "请先连接一台设备！请先连接一台设备！请先连接一台设备！";  // 27 characters of 3 bytes
+  const std::string chinese =
+      "请先连接一台设备！请先连接一台设备！请先连接一台设备！";  // 27 characters of 3 bytes
   struct Case {
     std::string text;
     size_t limit;
