@@ -51,6 +51,8 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbSetWmDensity(kToolDir, s, "440"), {"-s", s, "shell", "wm", "density", "440"}},
       {AdbResetWmDensity(kToolDir, s), {"-s", s, "shell", "wm", "density", "reset"}},
       {AdbUninstallKeepData(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "uninstall", "-k", "com.a.b"}},
+      {AdbPmUninstallForFirstUser(kToolDir, s, "com.a.b"),
+       {"-s", s, "shell", "pm", "uninstall", "-k", "--user", "0", "com.a.b"}},
       {AdbPmPath(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "path", "com.a.b"}},
       {AdbListPackages(kToolDir, s, PackageSet::kThirdParty),
        {"-s", s, "shell", "pm", "list", "packages", "-3"}},
