@@ -27,11 +27,8 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QStringList SplitPatterns(const QString& patterns) {
-  QStringList out;
-  for (const QString& piece : patterns.split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts)) {
-    out << piece;
-  }
-  return out;
+  static const QRegularExpression kSeparators("[;\\s]+");
+  return patterns.split(kSeparators, Qt::SkipEmptyParts);
 }
 
 QMessageBox::Icon BoxIcon(unsigned flags) {
