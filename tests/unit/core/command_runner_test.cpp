@@ -272,7 +272,9 @@ TEST_F(CommandRunnerTest, ConcurrentCallsKeepTheirOwnOutput) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &wrong] {
       for (int i = 0; i < kRunsEach; ++i) {
-        const std::string word = "t" + std::to_string(t) + "-" + std::to_string(i);
+        std::string word = std::to_string(t);
+        word += '-';
+        word += std::to_string(i);
         if (RunCommand(Sh("printf '%s' \"$1\"", {word})).output != word) ++wrong;
       }
     });
