@@ -51,9 +51,17 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
 }
 
 void StoppableProcess::Stop() {
-  std::lock_guard lock(mutex_);
-  stop_ = true;
-  if (pid_ > 0) platform::EndProcess(pid_);
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    if (pid_ > 0) platform::EndProcess(pid_);
+  }
+  stop_changed_.notify_all();
+}
+
+bool StoppableProcess::WaitForStop(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return stop_changed_.wait_for(lock, timeout, [this] { return stop_; });
 }
 
 bool StoppableProcess::stopped() const {

@@ -2,6 +2,8 @@
 // other thread can end by its process id: the program ends what it started when it closes.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/command.h"
@@ -21,10 +23,15 @@ class StoppableProcess {
 
   bool stopped() const;
 
+  // Waits up to `timeout` for Stop; true when it came. Lets a thread pause between runs without outliving
+  // the program's close.
+  bool WaitForStop(std::chrono::milliseconds timeout);
+
  private:
   mutable std::mutex mutex_;
   long pid_ = -1;  // the running child, -1 when none; reaped only under mutex_, so Stop never hits a stranger
   bool stop_ = false;
+  std::condition_variable stop_changed_;
 };
 
 }  // namespace bw::core

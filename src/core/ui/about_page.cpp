@@ -49,7 +49,7 @@ QPixmap Logo() {
 
 AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt)
     : QObject(window), window_(window), input_prompt_(std::move(input_prompt)) {
-  auto* panel = Place<QWidget>(page, "关于界面EX", QRect(7, 40, 786, 432));
+  auto* panel = Place<QWidget>(page, "关于界面EX", QRect(7, 40, 786, 412));
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setProperty("bwClass", "panel");
   PlaceLabel(panel, "图片框_关于_logo", {}, QRect(24, 24, 96, 96))->setPixmap(Logo());
@@ -58,10 +58,10 @@ AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt
   PlaceLabel(panel, nullptr, U("远帆版 · 安卓设备工具箱"), QRect(140, 70, 380, 24), "quote");
   PlaceLabel(panel, "标签_关于_版本号",
              U("主程序版本 ：\nADB内核版本：\nScrcpy版本  ：\nAria2内核版本：\n7zip内核版本："),
-             QRect(24, 140, 130, 120))
+             QRect(24, 140, 130, 130))
       ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PlaceLabel(panel, "标签_关于_程序版本", QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()),
-             QRect(156, 140, 360, 120))
+             QRect(156, 140, 360, 130))
       ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   PlaceLabel(panel, nullptr, U("开源项目"), QRect(540, 16, 220, 24));
@@ -75,12 +75,12 @@ AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt
     if (row >= 0 && row < 8) window_->ui().OpenUrl(kCredits[row].address);
   });
 
-  auto* site = PlaceButton(panel, "超级按钮_访问官网", U("访问官网"), QRect(24, 372, 120, 36));
+  auto* site = PlaceButton(panel, "超级按钮_访问官网", U("访问官网"), QRect(24, 356, 120, 36));
   connect(site, &QPushButton::clicked, this, [this] { window_->ui().OpenUrl(std::string(SiteBaseUrl)); });
-  auto* donate = PlaceButton(panel, "超级按钮_捐赠", U("捐赠支持"), QRect(156, 372, 120, 36));
+  auto* donate = PlaceButton(panel, "超级按钮_捐赠", U("捐赠支持"), QRect(156, 356, 120, 36));
   connect(donate, &QPushButton::clicked, this,
           [this] { online::ui::ShowDonationWindow(window_->globals().RunDir, window_); });
-  auto* nothing = PlaceButton(panel, "按钮EX20", U("？"), QRect(288, 372, 36, 36));
+  auto* nothing = PlaceButton(panel, "按钮EX20", U("？"), QRect(288, 356, 36, 36));
   nothing->installEventFilter(this);
 }
 

@@ -33,8 +33,9 @@ SettingsPage::SettingsPage(MainWindow* window, QWidget* page) : QObject(window),
 
 void SettingsPage::Build(QWidget* page) {
   PlaceLabel(page, "标签_设置", U("设置"), QRect(48, 40, 300, 40), "title");
-  PlaceChoiceList(page, "图标列表框_设置", {U("基本"), U("外观"), U("工具"), U("高级")}, QRect(-5, 88, 136, 380));
-  auto* tabs = Place<QStackedWidget>(page, "选择夹_设置", QRect(136, 88, 656, 380));
+  PlaceChoiceList(page, "图标列表框_设置", {U("基本"), U("外观"), U("工具"), U("高级")}, QRect(-5, 88, 136, 364))
+      ->setCurrentRow(0);
+  auto* tabs = Place<QStackedWidget>(page, "选择夹_设置", QRect(136, 88, 656, 364));
   for (int i = 0; i < 4; ++i) {
     auto* tab = new QWidget(tabs);
     tab->setObjectName(U("选择夹_设置_页%1").arg(i));

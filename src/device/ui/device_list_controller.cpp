@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QThread>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,10 @@ namespace bw::device::ui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kWatcherRetries = 3;
+constexpr std::chrono::seconds kWatcherEarlyEnd{5};
+constexpr std::chrono::seconds kWatcherRetryPause{1};
 
 }  // namespace
 
@@ -118,11 +123,19 @@ void DeviceListController::RefreshDeviceListAsync() {
 void DeviceListController::StartDeviceWatcher() {
   if (watcher_.joinable()) return;
   watcher_ = std::thread([this] {
-    watcher_process_.Run(core::AdbTrackDevices(globals_.ToolDir), [this](std::string_view) {
+    const auto observer = [this](std::string_view) {
       // The first two chunks are what adb says while it comes up; every later one is a change.
       if (++globals_.TrackDevicesChunks >= 3) RefreshDeviceList();
       return false;
-    });
+    };
+    // A watcher that ends soon after it started lost the race to start the adb server (the refresh starts
+    // one at the same moment); it tries again a few times. One that ran a while ends with its server.
+    for (int attempt = 0; attempt <= kWatcherRetries; ++attempt) {
+      const auto started = std::chrono::steady_clock::now();
+      watcher_process_.Run(core::AdbTrackDevices(globals_.ToolDir), observer);
+      if (watcher_process_.stopped() || std::chrono::steady_clock::now() - started > kWatcherEarlyEnd) break;
+      if (watcher_process_.WaitForStop(kWatcherRetryPause)) break;
+    }
   });
 }
 

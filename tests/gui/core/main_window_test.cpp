@@ -145,6 +145,7 @@ class MainWindowTest : public QObject {
   void AboutPageShowsToolVersionsAndOpensCredits();
   void HiddenPromptOnTheFiftiethClick();
   void CloseEndsOurChildrenThenTheUsersToolsAndExitsZero();
+  void WatcherThatLosesTheServerRaceTriesAgain();
   void AnimatorOnQtTimers();
   void BusyAnimatorStillBringsThePageIntoView();
 };
@@ -614,6 +615,23 @@ void MainWindowTest::CloseEndsOurChildrenThenTheUsersToolsAndExitsZero() {
   QVERIFY(!h.window->isVisible());
   QCOMPARE(h.tool_process_endings, 1);
   QCOMPARE(h.exits, std::vector<int>{0});
+}
+
+void MainWindowTest::WatcherThatLosesTheServerRaceTriesAgain() {
+  Harness h;
+  h.tools.On("adb", {"track-devices"}).Prints("0000").Holds();
+  // The first watcher finds no server: another client's daemon start won the port.
+  h.tools.On("adb", {"track-devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:5037\nerror: cannot connect to daemon\n")
+      .Exits(1)
+      .Times(1);
+  h.Start();
+  auto watchers = [&] {
+    int count = 0;
+    for (const Args& call : h.tools.CallsOf("adb")) count += call == Args{"track-devices"} ? 1 : 0;
+    return count;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(watchers(), 2, 10000);
 }
 
 void MainWindowTest::AnimatorOnQtTimers() {

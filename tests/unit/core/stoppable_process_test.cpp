@@ -54,5 +54,13 @@ TEST(StoppableProcess, ObserverCanEndTheChildAndAnEndedChildReportsItsStatus) {
   EXPECT_FALSE(missing.error.empty());
 }
 
+TEST(StoppableProcess, WaitForStopEndsEarlyOnlyWhenStopped) {
+  StoppableProcess process;
+  EXPECT_FALSE(process.WaitForStop(std::chrono::milliseconds(20)));
+  std::thread stopper([&] { process.Stop(); });
+  EXPECT_TRUE(process.WaitForStop(std::chrono::seconds(30)));  // returns long before the limit
+  stopper.join();
+}
+
 }  // namespace
 }  // namespace bw::core
