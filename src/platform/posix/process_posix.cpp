@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -56,6 +58,38 @@ int OpenPidFd(pid_t pid) {
   (void)pid;
   return -1;
 #endif
+}
+
+// Past this size a capture's buffer is advised to use huge pages: filling tens of MiB of fresh 4 KiB pages
+// costs far more in page faults than the copying itself.
+constexpr std::size_t kHugePagesFrom = 4u << 20;
+
+void AdviseHugePages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// Grows *out geometrically so that `extra` more bytes fit. A large new buffer gets its hint before the old
+// text is copied in, so every page of it is touched after the advice.
+void MakeRoom(std::string* out, std::size_t extra) {
+  if (out->capacity() - out->size() >= extra) return;
+  const std::size_t capacity = std::max(out->capacity() * 2, out->size() + extra);
+  if (capacity < kHugePagesFrom) {
+    out->reserve(capacity);
+    return;
+  }
+  std::string bigger;
+  bigger.reserve(capacity);
+  AdviseHugePages(bigger.data(), bigger.capacity());
+  bigger.append(*out);
+  out->swap(bigger);
 }
 
 ProcessExit Decode(int status) {
@@ -223,6 +257,7 @@ ReadStatus ChildProcess::Read(std::string* out, std::size_t max_bytes) {
     got = ::read(s.out_fd, s.buffer.get(), want);
   } while (got < 0 && errno == EINTR);
   if (got > 0) {
+    MakeRoom(out, static_cast<std::size_t>(got));
     out->append(s.buffer.get(), static_cast<std::size_t>(got));
     return ReadStatus::kData;
   }

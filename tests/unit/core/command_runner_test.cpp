@@ -113,9 +113,9 @@ TEST_F(CommandRunnerTest, ChildReadsNothingFromOurStandardInput) {
 
 TEST_F(CommandRunnerTest, ReturnsLargeOutputWhole) {
   std::string expected;
-  for (int i = 1; i <= 30000; ++i) expected += std::to_string(i) + "\n";
+  for (int i = 1; i <= 1000000; ++i) expected += std::to_string(i) + "\n";
   expected.append(300000, '\0');
-  const CommandResult result = RunCommand(Sh("seq 1 30000; head -c 300000 /dev/zero"));
+  const CommandResult result = RunCommand(Sh("seq 1 1000000; head -c 300000 /dev/zero"));
   EXPECT_EQ(result.end, RunEnd::kExited);
   EXPECT_EQ(result.output.size(), expected.size());
   EXPECT_TRUE(result.output == expected);
