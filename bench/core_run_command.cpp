@@ -27,17 +27,18 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The least a caller can do: spawn, read the pipe to its end, reap. Returns the bytes read.
-std::size_t BareSpawnAndCapture(const char* program) {
+// The least a caller can do: spawn, read the pipe to its end (keeping nothing), reap. Returns the bytes read.
+std::size_t BareSpawnAndCapture(const char* program, const char* arg1 = nullptr, const char* arg2 = nullptr,
+                                const char* arg3 = nullptr) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-  char* argv[] = {const_cast<char*>(program), nullptr};
+  const char* argv[] = {program, arg1, arg2, arg3, nullptr};
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  const int rc = posix_spawn(&pid, program, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::size_t total = 0;
@@ -70,7 +71,7 @@ BENCHMARK(BM_SpawnOverheadAgainstBareSpawn)->Unit(benchmark::kMicrosecond)->MinT
 
 void BM_CaptureThroughput64MiB(benchmark::State& state) {
   constexpr std::size_t kBytes = 64u << 20;
-  const Command command{"head", {"-c", std::to_string(kBytes), "/dev/zero"}, ""};
+  const Command command{"/usr/bin/head", {"-c", std::to_string(kBytes), "/dev/zero"}, ""};
   for (auto _ : state) {
     const CommandResult result = RunCommand(command);
     if (result.output.size() != kBytes) state.SkipWithError("short capture");
@@ -80,6 +81,21 @@ void BM_CaptureThroughput64MiB(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CaptureThroughput64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same child read by the bare loop, which keeps nothing: the ceiling for the pipe itself.
+void BM_BareReadThroughput64MiB(benchmark::State& state) {
+  constexpr std::size_t kBytes = 64u << 20;
+  const std::string count = std::to_string(kBytes);
+  for (auto _ : state) {
+    if (BareSpawnAndCapture("/usr/bin/head", "-c", count.c_str(), "/dev/zero") != kBytes) {
+      state.SkipWithError("short read");
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+  state.counters["MiB_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareReadThroughput64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Arg 0: plain wait. Arg 1: the UI-event hook installed on this thread (an empty pump).
 void BM_CallerCpuWhileChildSleeps2s(benchmark::State& state) {
