@@ -144,6 +144,18 @@ void SetUiEventHook(std::function<void()> hook) {
   }
 }
 
+bool OnUiEventHookThread() { return HookForThisThread() != nullptr; }
+
+void CallUiEventHook() {
+  if (auto hook = HookForThisThread()) {
+    try {
+      (*hook)();
+    } catch (...) {
+      // A throwing hook must not unwind through a waiting call.
+    }
+  }
+}
+
 CommandRunner& DefaultRunner() {
   static auto* runner = new ProcessCommandRunner;
   return *runner;

@@ -56,6 +56,12 @@ class ProcessCommandRunner final : public CommandRunner {
 // never call it. Passing an empty function removes the hook.
 void SetUiEventHook(std::function<void()> hook);
 
+// True when the calling thread installed the UI-event hook. Other waits (network transfers) use these two to
+// keep the UI responsive the same way.
+bool OnUiEventHookThread();
+// Calls the hook when the calling thread installed it (a throwing hook is ignored); does nothing elsewhere.
+void CallUiEventHook();
+
 // The process runner every feature uses unless given another one.
 CommandRunner& DefaultRunner();
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "net/ui_wait.h"
+#include "core/command_runner.h"
 
 namespace bw::net {
 
@@ -155,7 +155,7 @@ TransferStage StageOfFailure(const Progress& progress, CURLcode code) {
 }
 
 CURLcode Perform(CURL* easy) {
-  if (!OnNetUiEventHookThread()) return curl_easy_perform(easy);
+  if (!core::OnUiEventHookThread()) return curl_easy_perform(easy);
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   CURLcode result = CURLE_OK;
@@ -171,7 +171,7 @@ CURLcode Perform(CURL* easy) {
     }
     if (!running) break;
     curl_multi_poll(multi, nullptr, 0, kUiSliceMs, nullptr);
-    CallNetUiEventHook();
+    core::CallUiEventHook();
   }
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {

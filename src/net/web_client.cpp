@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "net/http_headers.h"
 #include "net/http_transfer.h"
-#include "net/ui_wait.h"
+#include "core/command_runner.h"
 
 namespace bw::net {
 
@@ -165,7 +165,7 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
   response.complete = result.stage == TransferStage::kDone;
   response.text = BodyText(result.body);
   response.bytes = std::move(result.body);
-  CallNetUiEventHook();
+  core::CallUiEventHook();
   return response;
 }
 

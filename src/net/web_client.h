@@ -1,6 +1,6 @@
 // The program's HTTP client: WebRequest for every caller, WebRequestCom for the cloud-drive exchange. Both
 // are synchronous, always verify server certificates, and never throw; a call made on the UI thread keeps
-// the UI responsive through the network UI-event hook (net/ui_wait.h).
+// the UI responsive through the network UI-event hook (core/command_runner.h).
 #pragma once
 
 #include <optional>

@@ -14,7 +14,7 @@
 
 #include "loopback_server.h"
 #include "net/http_headers.h"
-#include "net/ui_wait.h"
+#include "core/command_runner.h"
 
 namespace bw::net {
 namespace {
@@ -309,13 +309,13 @@ TEST_F(WebClientTest, SecondClientSetsItsHeadersAndReportsStatus) {
 
 TEST_F(WebClientTest, UiThreadWaitCallsTheHookOnlyThere) {
   std::atomic<int> calls{0};
-  SetNetUiEventHook([&] { ++calls; });
+  core::SetUiEventHook([&] { ++calls; });
   std::thread worker([&] { EXPECT_EQ(WebRequest(server_.Url("/slow")).text, "slow"); });
   worker.join();
   EXPECT_EQ(calls.load(), 0);
   EXPECT_EQ(WebRequest(server_.Url("/slow")).text, "slow");
   EXPECT_GT(calls.load(), 0);
-  SetNetUiEventHook({});
+  core::SetUiEventHook({});
 }
 
 // A certificate for 127.0.0.1 that nobody vouches for.
