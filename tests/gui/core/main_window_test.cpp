@@ -133,6 +133,7 @@ class MainWindowTest : public QObject {
   void ScreenSizesChooseTheIcons();
   void WithoutVerificationEveryDeviceIsAPhone();
   void RequireDeviceTellsAndShowsTheDevicesPage();
+  void DeviceComboAndToolsTitleDoubleClick();
   void SlidesToEachPageAndBack();
   void BackFromWirelessGoesToDevices();
   void BackTable();
@@ -345,6 +346,31 @@ void MainWindowTest::RequireDeviceTellsAndShowsTheDevicesPage() {
   h.globals.CurrentSerial.Set("A1");
   QVERIFY(h.window->devices().RequireDevice());
   QCOMPARE(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t{1});
+}
+
+void MainWindowTest::DeviceComboAndToolsTitleDoubleClick() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kTwoDevices);
+  AnswerModels(h.tools);
+  h.Start(false);
+  h.globals.CurrentSerial.Set("A1");
+  h.Get<QPushButton>("超级按钮EX5")->click();
+  auto* combo = h.Get<QComboBox>("组合框_小设备选择");
+  QCOMPARE(combo->count(), 2);
+  QCOMPARE(combo->currentText(), U("A1"));
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QCOMPARE(h.globals.CurrentSerial.Get(), std::string("B2"));
+  QCOMPARE(h.Text("标签_设备_所有工具"), U("工具"));  // the combo leaves the captions alone
+
+  // Double-clicking the tools title refreshes and goes to the device list.
+  h.window->SelectPage(page::kToolsPage);
+  QTest::mouseDClick(h.Get<QLabel>("标签_设备_所有工具"), Qt::LeftButton);
+  QCOMPARE(h.window->CurrentPage(), int{page::kDevicesPage});
+  QTRY_COMPARE(h.Get<QListWidget>("设备列表")->count(), 2);
+  QTRY_COMPARE(h.Left("A6"), 48);
+  QVERIFY(h.Get<QWidget>("按钮_返回按钮")->isVisible());
+  QCOMPARE(h.globals.CurrentSerial.Get(), std::string("A1"));
 }
 
 void MainWindowTest::SlidesToEachPageAndBack() {
