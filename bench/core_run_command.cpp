@@ -82,7 +82,7 @@ void BM_CaptureThroughput64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureThroughput64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The same child read by the bare loop, which keeps nothing: the ceiling for the pipe itself.
+// The same child read by the bare blocking loop, which keeps nothing: a reference for the runner's figure.
 void BM_BareReadThroughput64MiB(benchmark::State& state) {
   constexpr std::size_t kBytes = 64u << 20;
   const std::string count = std::to_string(kBytes);
