@@ -102,9 +102,9 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer) {
         result.end = RunEnd::kStopped;
         return result;
       }
-      if (auto hook = HookForThisThread()) {
+      if (OnUiEventHookThread()) {
         if (steady_clock::now() >= next_hook_call) {
-          (*hook)();
+          CallUiEventHook();
           next_hook_call = steady_clock::now() + kUiHookInterval;
         }
         const auto wait = std::chrono::ceil<milliseconds>(next_hook_call - steady_clock::now());
@@ -114,7 +114,7 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer) {
       }
     }
   } catch (const std::exception& e) {
-    // From the hook, the observer or a full memory; the child's destructor has ended and reaped it.
+    // From the observer or a full memory; the child's destructor has ended and reaped it.
     result.end = started ? RunEnd::kStopped : RunEnd::kCouldNotStart;
     result.error = std::string("run cut short: ") + e.what();
   } catch (...) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,18 @@ TEST_F(CommandRunnerTest, UiHookRunsOnlyOnTheInstallingThreadWhileWaiting) {
   SetUiEventHook({});
   RunCommand(Sh("sleep 0.1"));
   EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(CommandRunnerTest, ThrowingUiHookDoesNotCutTheRunShort) {
+  int calls = 0;
+  SetUiEventHook([&calls] {
+    ++calls;
+    throw std::runtime_error("window handler failed");
+  });
+  const CommandResult result = RunCommand(Sh("sleep 0.1; printf done"));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(result.end, RunEnd::kExited);
+  EXPECT_EQ(result.output, "done");
 }
 
 TEST_F(CommandRunnerTest, ConcurrentCallsKeepTheirOwnOutput) {
