@@ -17,11 +17,10 @@ struct Release {
 
 // Ascending; levels below the first row and from the last row on read "?".
 constexpr Release kReleases[] = {
-    {1, "1"},        {2, "1.1"},      {3, "1.5"},  {4, "1.6"},  {5, "2.0-2.1"}, {8, "2.2"},
-    {9, "2.3"},      {11, "3"},       {14, "4.0"}, {16, "4.1-4.3"}, {19, "4.4"}, {21, "5.0"},
-    {22, "5.1"},     {23, "6"},       {24, "7"},   {25, "7.1"}, {26, "8.0"},     {27, "8.1"},
-    {28, "9.0"},     {29, "10"},      {30, "11"},  {31, "12"},  {33, "13"},      {34, "14"},
-    {35, "15"},      {36, "?"},
+    {1, "1"},   {2, "1.1"},  {3, "1.5"},      {4, "1.6"},  {5, "2.0-2.1"}, {8, "2.2"},  {9, "2.3"},
+    {11, "3"},  {14, "4.0"}, {16, "4.1-4.3"}, {19, "4.4"}, {21, "5.0"},    {22, "5.1"}, {23, "6"},
+    {24, "7"},  {25, "7.1"}, {26, "8.0"},     {27, "8.1"}, {28, "9.0"},    {29, "10"},  {30, "11"},
+    {31, "12"}, {33, "13"},  {34, "14"},      {35, "15"},  {36, "?"},
 };
 
 // The rest of the line after the first line that starts with marker; false when no line does.
@@ -120,10 +119,9 @@ ApkBadge ParseBadging(std::string_view tool_output) {
   badge.min_sdk_text = SdkText(text, core::kBadgingSdkMarker);
   badge.target_sdk_text = SdkText(text, core::kBadgingTargetSdkMarker);
   // armeabi-v7a before armeabi, or the longer name would be cut into "ARM-v7a".
-  badge.abi_text = core::ReplaceTexts(ReadNativeCode(text), {{"' '", "/"},
-                                                             {"arm64-v8a", "64位"},
-                                                             {"armeabi-v7a", "32位"},
-                                                             {"armeabi", "ARM"}});
+  badge.abi_text =
+      core::ReplaceTexts(ReadNativeCode(text),
+                         {{"' '", "/"}, {"arm64-v8a", "64位"}, {"armeabi-v7a", "32位"}, {"armeabi", "ARM"}});
   if (badge.abi_text.empty()) badge.abi_text = "32位";
   return badge;
 }

@@ -10,8 +10,8 @@ namespace bw::apps {
 namespace {
 
 constexpr std::string_view kFailureSigns[] = {
-    "error:",           // adb: "error: no devices/emulators found", "adb: error: failed to stat …"
-    "Error",            // pm and am: "Error: java.lang…", "Error type 3", "Error: Activity class … does not exist."
+    "error:",  // adb: "error: no devices/emulators found", "adb: error: failed to stat …"
+    "Error",  // pm and am: "Error: java.lang…", "Error type 3", "Error: Activity class … does not exist."
     "Exception",        // "Exception occurred while executing 'disable':", "java.lang.SecurityException: …"
     "Failure",          // "Failure [DELETE_FAILED_INTERNAL_ERROR]", "Failure [not installed for 0]"
     "Failed",           // pm clear

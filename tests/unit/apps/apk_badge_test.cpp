@@ -25,12 +25,12 @@ TEST(AndroidVersionName, WholeTableWithBoundaries) {
     const char* name;
   };
   const Case cases[] = {
-      {-5, "?"},  {0, "?"},       {1, "1"},          {2, "1.1"},        {3, "1.5"},  {4, "1.6"},
-      {5, "2.0-2.1"}, {7, "2.0-2.1"}, {8, "2.2"},    {9, "2.3"},        {10, "2.3"}, {11, "3"},
-      {13, "3"},  {14, "4.0"},    {15, "4.0"},       {16, "4.1-4.3"},   {18, "4.1-4.3"}, {19, "4.4"},
-      {20, "4.4"}, {21, "5.0"},   {22, "5.1"},       {23, "6"},         {24, "7"},   {25, "7.1"},
-      {26, "8.0"}, {27, "8.1"},   {28, "9.0"},       {29, "10"},        {30, "11"},  {31, "12"},
-      {32, "12"}, {33, "13"},     {34, "14"},        {35, "15"},        {36, "?"},   {1000, "?"},
+      {-5, "?"},      {0, "?"},       {1, "1"},    {2, "1.1"},      {3, "1.5"},      {4, "1.6"},
+      {5, "2.0-2.1"}, {7, "2.0-2.1"}, {8, "2.2"},  {9, "2.3"},      {10, "2.3"},     {11, "3"},
+      {13, "3"},      {14, "4.0"},    {15, "4.0"}, {16, "4.1-4.3"}, {18, "4.1-4.3"}, {19, "4.4"},
+      {20, "4.4"},    {21, "5.0"},    {22, "5.1"}, {23, "6"},       {24, "7"},       {25, "7.1"},
+      {26, "8.0"},    {27, "8.1"},    {28, "9.0"}, {29, "10"},      {30, "11"},      {31, "12"},
+      {32, "12"},     {33, "13"},     {34, "14"},  {35, "15"},      {36, "?"},       {1000, "?"},
   };
   for (const Case& c : cases) EXPECT_EQ(AndroidVersionName(c.level), c.name) << c.level;
 }
@@ -54,8 +54,8 @@ TEST(ParseBadging, CapturedOutputs) {
       "application-label:'测试应用😀'\napplication: label='测试应用😀' icon=''\n"
       "supports-any-density: 'true'\nlocales: '--_--'\ndensities: '160'\n"
       "native-code: 'arm64-v8a' 'armeabi-v7a'\n";
-  const ApkBadge want = {"测试应用😀", "com.example.demo", "1.0(10)", "21(Android 5.0)", "36(Android ?)",
-                         "64位/32位"};
+  const ApkBadge want = {"测试应用😀",       "com.example.demo", "1.0(10)",
+                         "21(Android 5.0)", "36(Android ?)",    "64位/32位"};
   EXPECT_EQ(ParseBadging(two_abis), want);
 
   std::string crlf;
@@ -88,8 +88,9 @@ TEST(ParseBadging, AbiWording) {
 }
 
 TEST(ParseBadging, NothingKnownGivesEmptyFieldsAndPlaceholders) {
-  for (const char* output : {"", "error: no devices/emulators found\n", "/system/bin/sh: /data/local/tmp/aapt: "
-                                                                         "not found\n"}) {
+  for (const char* output : {"", "error: no devices/emulators found\n",
+                             "/system/bin/sh: /data/local/tmp/aapt: "
+                             "not found\n"}) {
     const ApkBadge badge = ParseBadging(output);
     EXPECT_EQ(FormatApkInfo(badge),
               "应用名：\n包名：\n软件版本：()\n最低兼容：(Android ?)\n最优支持：(Android ?)\n架构：32位")
@@ -102,7 +103,8 @@ TEST(ParseBadging, InvalidUtf8BecomesReplacementCharacter) {
 }
 
 TEST(FormatApkInfo, SixLinesInOrder) {
-  const ApkBadge badge = {"微信", "com.tencent.mm", "8.0.49(2600)", "23(Android 6)", "34(Android 14)", "64位"};
+  const ApkBadge badge = {"微信",          "com.tencent.mm", "8.0.49(2600)",
+                          "23(Android 6)", "34(Android 14)", "64位"};
   EXPECT_EQ(FormatApkInfo(badge),
             "应用名：微信\n包名：com.tencent.mm\n软件版本：8.0.49(2600)\n最低兼容：23(Android 6)\n"
             "最优支持：34(Android 14)\n架构：64位");
@@ -147,9 +149,11 @@ TEST_F(RealAaptBadging, FieldsOfBuiltPackages) {
   pure_java.min_sdk = 21;
   pure_java.target_sdk = 21;
   const Case cases[] = {
-      {chinese, {"测试应用😀", "com.example.zh", "1.2.3(123)", "21(Android 5.0)", "36(Android ?)", "64位/ARM/32位"}},
-      {x86, {"Let's \"go\" \\ now", "com.example.x86", "1.2.3(123)", "20(Android 4.4)", "32(Android 12)",
-             "x86/x86_64"}},
+      {chinese,
+       {"测试应用😀", "com.example.zh", "1.2.3(123)", "21(Android 5.0)", "36(Android ?)", "64位/ARM/32位"}},
+      {x86,
+       {"Let's \"go\" \\ now", "com.example.x86", "1.2.3(123)", "20(Android 4.4)", "32(Android 12)",
+        "x86/x86_64"}},
       {pure_java, {"Demo", "com.example.demo", "1.0(10)", "21(Android 5.0)", "21(Android 5.0)", "32位"}},
   };
   int n = 0;
@@ -165,8 +169,8 @@ TEST_F(RealAaptBadging, SplitFileLacksTheLabelTheBaseFileHas) {
   spec.label = "分包应用";
   spec.split_languages = {"fr"};
   const std::string base_output = Dump(spec, "base.apk");
-  const std::string split_output =
-      DumpLocalBadging(core::DefaultRunner(), "/usr/bin/", testing::SplitApkPath(dir_.File("base.apk"), "fr"));
+  const std::string split_output = DumpLocalBadging(core::DefaultRunner(), "/usr/bin/",
+                                                    testing::SplitApkPath(dir_.File("base.apk"), "fr"));
   EXPECT_EQ(ParseBadging(base_output).label, "分包应用");
   EXPECT_EQ(ParseBadging(split_output).package_name, "com.example.demo") << split_output;
   EXPECT_EQ(ParseBadging(split_output).label, "") << split_output;

@@ -28,7 +28,8 @@ TEST(BaseApkPath, PrefersTheBaseFileOfASplitInstall) {
       {"package:/data/app/com.x-1/split_config.xxhdpi.apk\npackage:/data/app/com.x-1/base.apk",
        "/data/app/com.x-1/base.apk"},
       {"package:/system/app/Browser/Browser.apk\r\r\n", "/system/app/Browser/Browser.apk"},
-      {"* daemon started successfully\npackage:/data/app/a.apk\npackage:/data/app/b.apk\n", "/data/app/a.apk"},
+      {"* daemon started successfully\npackage:/data/app/a.apk\npackage:/data/app/b.apk\n",
+       "/data/app/a.apk"},
       {"", ""},
       {"error: no devices/emulators found\n", ""},
   };
@@ -82,7 +83,8 @@ TEST_F(InstalledBadging, InvalidNamesRunNothing) {
 }
 
 TEST_F(InstalledBadging, DevicePathReachesTheDeviceShellQuoted) {
-  tools_.On("adb", {"-s", "X1", "shell", "pm", "path", "com.x"}).Prints("package:/data/app/x;reboot $(id)/base.apk\n");
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path", "com.x"})
+      .Prints("package:/data/app/x;reboot $(id)/base.apk\n");
   DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.x");
   const std::vector<Args> calls = tools_.CallsOf("adb");
   ASSERT_EQ(calls.size(), 2u);

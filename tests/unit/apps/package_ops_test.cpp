@@ -6,8 +6,10 @@ namespace bw::apps {
 namespace {
 
 TEST(PackageNameAccepted, DotAndGrammar) {
-  for (const char* name : {"a.b", "com.tencent.mm", "com.example.Error_2"}) EXPECT_TRUE(PackageNameAccepted(name));
-  for (const char* name : {"com", "", "com.x;reboot", "$(id)", "com.x y", "com..x", "1com.x", ".x", "com.x/"}) {
+  for (const char* name : {"a.b", "com.tencent.mm", "com.example.Error_2"})
+    EXPECT_TRUE(PackageNameAccepted(name));
+  for (const char* name :
+       {"com", "", "com.x;reboot", "$(id)", "com.x y", "com..x", "1com.x", ".x", "com.x/"}) {
     EXPECT_FALSE(PackageNameAccepted(name)) << name;
   }
 }
@@ -19,12 +21,13 @@ TEST(OutputShowsFailure, RealLookingAnswers) {
     bool failed;
   };
   const Case cases[] = {
-      {"", false},                                                    // am force-stop says nothing
-      {"Package com.x new state: enabled\n", false},                  // pm enable
-      {"Package com.x new state: disabled-user\r\n", false},          // pm disable-user
-      {"Success\n", false},                                           // pm clear
-      {"Starting: Intent { cmp=com.x/.Main }\n", false},             // am start
-      {"Starting: Intent { cmp=com.x/.Main }\nWarning: Activity not started, its current task has been brought "
+      {"", false},                                            // am force-stop says nothing
+      {"Package com.x new state: enabled\n", false},          // pm enable
+      {"Package com.x new state: disabled-user\r\n", false},  // pm disable-user
+      {"Success\n", false},                                   // pm clear
+      {"Starting: Intent { cmp=com.x/.Main }\n", false},      // am start
+      {"Starting: Intent { cmp=com.x/.Main }\nWarning: Activity not started, its current task has been "
+       "brought "
        "to the front\n",
        false},
       {"error: no devices/emulators found\n", true},
@@ -38,7 +41,8 @@ TEST(OutputShowsFailure, RealLookingAnswers) {
       {"Exception occurred while executing 'enable':\njava.lang.IllegalArgumentException: Unknown package: "
        "com.x\n",
        true},
-      {"Starting: Intent { cmp=com.x/.Nope }\nError type 3\nError: Activity class {com.x/com.x.Nope} does not "
+      {"Starting: Intent { cmp=com.x/.Nope }\nError type 3\nError: Activity class {com.x/com.x.Nope} does "
+       "not "
        "exist.\n",
        true},
       {"Failure [DELETE_FAILED_INTERNAL_ERROR]\n", true},
@@ -48,8 +52,12 @@ TEST(OutputShowsFailure, RealLookingAnswers) {
 }
 
 TEST(OutputShowsFailure, OwnNamesAreNotFailureSigns) {
-  EXPECT_FALSE(OutputShowsFailure("Package com.x.ErrorReporter new state: enabled\n", {"com.x.ErrorReporter"}));
-  EXPECT_FALSE(OutputShowsFailure("Starting: Intent { cmp=com.x/.ExceptionViewer }\n", {"com.x", ".ExceptionViewer"}));
+  EXPECT_FALSE(
+      OutputShowsFailure("Package com.x.ErrorReporter new state: enabled\n", {"com.x.ErrorReporter"}));
+  EXPECT_FALSE(OutputShowsFailure("Starting: Intent { cmp=com.x/.ExceptionViewer }\n",
+                                  {"com.x/.ExceptionViewer", "com.x"}));
+  EXPECT_TRUE(
+      OutputShowsFailure("Starting: Intent { cmp=com.x/Error }\nError type 3\n", {"com.x/Error", "com.x"}));
   EXPECT_TRUE(OutputShowsFailure("Package com.x.ErrorReporter new state: enabled\n", {"com.x"}));
   EXPECT_TRUE(OutputShowsFailure("Error: Activity class {com.x.ErrorReporter/.Main} does not exist.\n",
                                  {"com.x.ErrorReporter", ".Main"}));
@@ -64,11 +72,13 @@ TEST(UninstallRefused, FailureMarker) {
 
 TEST(FreezeSucceeded, EitherCommandReportingTheNewState) {
   const char* refused =
-      "Exception occurred while executing 'disable':\njava.lang.SecurityException: Shell cannot change component "
+      "Exception occurred while executing 'disable':\njava.lang.SecurityException: Shell cannot change "
+      "component "
       "state for com.x/null to 2\n";
   EXPECT_TRUE(FreezeSucceeded(refused, "Package com.x new state: disabled-user\n"));
   EXPECT_TRUE(FreezeSucceeded("Package com.x new state: disabled\r\n", refused));
-  EXPECT_FALSE(FreezeSucceeded(refused, "Error: java.lang.IllegalArgumentException: Unknown package: com.x\n"));
+  EXPECT_FALSE(
+      FreezeSucceeded(refused, "Error: java.lang.IllegalArgumentException: Unknown package: com.x\n"));
   EXPECT_FALSE(FreezeSucceeded("error: device 'X1' not found\n", "error: device 'X1' not found\n"));
   EXPECT_FALSE(FreezeSucceeded("", ""));
 }
@@ -80,10 +90,12 @@ TEST(ParseForegroundApp, FocusedWindowRecords) {
   };
   const Case cases[] = {
       {"WINDOW MANAGER WINDOWS (dumpsys window windows)\n  Window #0 Window{1 u0 NavigationBar0}:\n"
-       "  mCurrentFocus=Window{3b1c2e5 u0 com.android.launcher3/com.android.launcher3.uioverrides.QuickstepLauncher}\n"
+       "  mCurrentFocus=Window{3b1c2e5 u0 "
+       "com.android.launcher3/com.android.launcher3.uioverrides.QuickstepLauncher}\n"
        "  mFocusedApp=ActivityRecord{9d2a1 u0 com.android.launcher3/.uioverrides.QuickstepLauncher t7}\n",
        {"com.android.launcher3", "com.android.launcher3.uioverrides.QuickstepLauncher"}},
-      {"  mCurrentFocus=Window{42a u0 com.tencent.mm/.ui.LauncherUI}\r\n", {"com.tencent.mm", ".ui.LauncherUI"}},
+      {"  mCurrentFocus=Window{42a u0 com.tencent.mm/.ui.LauncherUI}\r\n",
+       {"com.tencent.mm", ".ui.LauncherUI"}},
       {"  mCurrentFocus=Window{42a u0 StatusBar}\r\r\n", {"", "StatusBar"}},
       {"  mCurrentFocus=null\n  mFocusedApp=null\n", {"", ""}},
       {"", {"", ""}},
