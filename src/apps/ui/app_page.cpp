@@ -1,0 +1,177 @@
+#include "apps/ui/app_page.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "apps/apk_badge.h"
+#include "apps/badging_dump.h"
+#include "apps/package_ops.h"
+#include "core/adb_commands.h"
+#include "core/tool_output.h"
+#include "core/ui/main_window.h"
+#include "core/ui/main_window_widgets.h"
+#include "device/ui/device_list_controller.h"
+
+namespace bw::apps::ui {
+
+namespace {
+
+using core::ui::Place;
+using core::ui::PlaceButton;
+using core::ui::PlaceLabel;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kCaptureIntervalMs = 1000;
+const char kMutedBoxStyle[] = "QLineEdit { color: #8c8c8c; background-color: #3a3a3e; }";
+
+}  // namespace
+
+AppPage::AppPage(QWidget* tab, AppPageServices services, QObject* parent)
+    : QObject(parent),
+      globals_(*services.globals),
+      ui_(*services.ui),
+      runner_(services.runner != nullptr ? *services.runner : core::DefaultRunner()),
+      require_device_(std::move(services.require_device)) {
+  setObjectName(QString::fromUtf8("应用页"));
+  BuildControls(tab);
+  ConnectControls();
+}
+
+void AppPage::BuildControls(QWidget* tab) {
+  install_box_ = tab->findChild<QLineEdit*>(QString::fromUtf8("编辑框_应用_安装"));
+  if (install_box_ == nullptr) {
+    PlaceLabel(tab, nullptr, QString::fromUtf8("安装包路径："), QRect(24, 56, 96, 28));
+    install_box_ = Place<QLineEdit>(tab, "编辑框_应用_安装", QRect(120, 56, 420, 28));
+  } else {
+    install_box_->setGeometry(120, 56, 420, 28);
+  }
+  choose_button_ =
+      PlaceButton(tab, "按钮_应用_上传文件", QString::fromUtf8("选择文件"), QRect(548, 56, 92, 28));
+
+  info_box_ = Place<QPlainTextEdit>(tab, "编辑框_应用_应用信息", QRect(24, 128, 280, 220));
+  info_box_->setReadOnly(true);
+
+  auto* group = Place<QGroupBox>(tab, "分组框_应用_卸载", QRect(316, 120, 332, 232));
+  group->setTitle(QString::fromUtf8("应用操作"));
+  PlaceLabel(group, nullptr, QString::fromUtf8("包名："), QRect(8, 24, 44, 26));
+  package_box_ = Place<QLineEdit>(group, "编辑框_应用_包名", QRect(52, 24, 272, 26));
+  PlaceLabel(group, nullptr, QString::fromUtf8("活动："), QRect(8, 56, 44, 26));
+  activity_box_ = Place<QLineEdit>(group, "编辑框_应用_活动名", QRect(52, 56, 272, 26));
+
+  struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    void (AppPage::*handler)();
+  };
+  const ButtonSpec buttons[] = {
+      {"按钮_提取安装包", "提取安装包", &AppPage::ExtractApk},
+      {"按钮_卸载", "卸载", &AppPage::UninstallPackage},
+      {"按钮_卸载_保留数据", "保留数据卸载", &AppPage::UninstallKeepData},
+      {"按钮_冻结", "冻结", &AppPage::FreezePackage},
+      {"按钮_解冻", "解冻", &AppPage::UnfreezePackage},
+      {"按钮_应用_强行停止", "强行停止", &AppPage::ForceStopPackage},
+      {"按钮_应用_清除数据", "清除数据", &AppPage::ClearPackageData},
+      {"按钮_卸载_启动", "启动(请填入活动)", &AppPage::LaunchActivity},
+  };
+  int i = 0;
+  for (const ButtonSpec& spec : buttons) {
+    const QRect place(8 + (i % 3) * 106, 90 + (i / 3) * 32, i == 7 ? 206 : 100, 28);
+    QPushButton* button = PlaceButton(group, spec.name, QString::fromUtf8(spec.caption), place);
+    auto handler = spec.handler;
+    // A tool call lets other handlers run while it waits; the button stays off until its own call is done.
+    connect(button, &QPushButton::clicked, this, [this, button, handler] {
+      button->setEnabled(false);
+      (this->*handler)();
+      button->setEnabled(true);
+    });
+    ++i;
+  }
+  capture_switch_ = core::ui::PlaceSwitch(group, "滑动按钮_截取包名开关",
+                                          QString::fromUtf8("自动截取前台应用包名/活动"), 8, 194, 200);
+
+  capture_timer_ = new QTimer(this);
+  capture_timer_->setObjectName(QString::fromUtf8("时钟_截取包名"));
+  capture_timer_->setInterval(kCaptureIntervalMs);
+}
+
+void AppPage::ConnectControls() {
+  connect(install_box_, &QLineEdit::textChanged, this, [this] { ShowApkFileInfo(); });
+  connect(package_box_, &QLineEdit::textChanged, this, [this] { ShowInstalledAppInfo(); });
+  connect(choose_button_, &QPushButton::clicked, this, [this] { ChooseApkFile(); });
+  connect(capture_switch_, &QAbstractButton::toggled, this, [this](bool on) { SetCaptureOn(on); });
+  connect(capture_timer_, &QTimer::timeout, this, [this] { CaptureForeground(); });
+}
+
+std::string AppPage::Serial() const { return globals_.CurrentSerial.Get(); }
+
+void AppPage::ShowApkFileInfo() {
+  const unsigned generation = ++info_generation_;
+  const std::string output = DumpLocalBadging(runner_, globals_.ToolDir, install_box_->text().toStdString());
+  if (generation != info_generation_) return;
+  info_box_->setPlainText(
+      Q(core::BadgingFailed(output) ? std::string(kInvalidApkText) : FormatApkInfo(ParseBadging(output))));
+}
+
+void AppPage::ShowInstalledAppInfo() {
+  const unsigned generation = ++info_generation_;
+  const std::string output =
+      DumpInstalledBadging(runner_, globals_.ToolDir, Serial(), package_box_->text().toStdString());
+  if (generation != info_generation_) return;
+  info_box_->setPlainText(
+      Q(core::BadgingFailed(output) ? std::string(kInvalidApkText) : FormatApkInfo(ParseBadging(output))));
+}
+
+void AppPage::ChooseApkFile() {
+  const std::string path = ui_.ChooseOpenFile("请选择APK文件：", "Android 软件程序包(*.apk)|*.apk");
+  if (!path.empty()) install_box_->setText(Q(path));
+}
+
+void AppPage::SetCaptureOn(bool on) {
+  if (on) {
+    capture_timer_->start();
+  } else {
+    capture_timer_->stop();
+    activity_box_->clear();
+  }
+  SetMuted(on);
+}
+
+void AppPage::SetMuted(bool muted) {
+  for (QLineEdit* box : {package_box_, activity_box_}) {
+    box->setProperty("bwMuted", muted);
+    box->setStyleSheet(muted ? QString::fromLatin1(kMutedBoxStyle) : QString());
+  }
+}
+
+void AppPage::CaptureForeground() {
+  // A tick that fires while the previous one still waits for adb would only pile up calls.
+  if (capture_running_) return;
+  capture_running_ = true;
+  const ForegroundApp app = ParseForegroundApp(Run(core::AdbDumpsys(globals_.ToolDir, Serial(), "window")));
+  // Switched off meanwhile: the boxes are the user's again.
+  if (capture_timer_->isActive() &&
+      (Q(app.package) != package_box_->text() || Q(app.activity) != activity_box_->text())) {
+    package_box_->setText(Q(app.package));  // shows the package's information
+    activity_box_->setText(Q(app.activity));
+  }
+  capture_running_ = false;
+}
+
+std::string AppPage::Run(const core::Command& command) { return core::RunTool(runner_, command).text; }
+
+AppPage* AttachAppPage(core::ui::MainWindow& window) {
+  QWidget* tab = window.findChild<QWidget*>(QString::fromUtf8("选择夹_工具_页1"));
+  if (tab == nullptr) return nullptr;
+  AppPageServices services;
+  services.globals = &window.globals();
+  services.ui = &window.ui();
+  services.runner = &window.runner();
+  services.require_device = [&window] { return window.devices().RequireDevice(); };
+  return new AppPage(tab, std::move(services), &window);
+}
+
+}  // namespace bw::apps::ui
