@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/ui/app_page.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/startup.h"
@@ -63,6 +64,7 @@ int ProgramEntry(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>(std::move(services));
     interaction->SetOwner(window.get());
     window->Create();
+    apps::ui::AttachAppPage(*window);
     // StartUp's own refresh; it returns at once while the window's first one runs.
     window->devices().RefreshDeviceListAsync();
     first_window = std::move(window);
