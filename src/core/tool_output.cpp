@@ -106,7 +106,8 @@ std::string ParseAdbVersion(std::string_view raw) {
 }
 
 bool BadgingFailed(std::string_view text) {
-  return text.find(kBadgingFailedMarker) != std::string_view::npos;
+  return text.find(kBadgingFailedMarker) != std::string_view::npos ||
+         text.find(kBadgingCorruptMarker) != std::string_view::npos;
 }
 
 }  // namespace bw::core

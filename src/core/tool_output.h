@@ -31,6 +31,8 @@ inline constexpr std::string_view kUserdataSizeMarker = "userdata: ";
 // aapt cannot read the file as a package; what follows names the reason ("assets could not be loaded" for
 // a missing file, "no AndroidManifest.xml found" for a file that is not an APK).
 inline constexpr std::string_view kBadgingFailedMarker = "ERROR: dump failed because";
+// aapt's answer for a zip whose manifest is plain or damaged XML.
+inline constexpr std::string_view kBadgingCorruptMarker = "ERROR: AndroidManifest.xml is corrupt";
 inline constexpr std::string_view kBadgingLabelMarker = "application-label:'";
 inline constexpr std::string_view kBadgingPackageMarker = "package: name='";
 inline constexpr std::string_view kBadgingVersionNameMarker = "versionName='";
