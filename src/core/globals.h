@@ -59,4 +59,7 @@ struct Globals {
   Guarded<std::string> DialogAnswer;
 };
 
+// Fills the state that is known before anything else runs: the code page and the system version.
+void InitGlobals(Globals& globals);
+
 }  // namespace bw::core

@@ -8,6 +8,11 @@
 
 namespace bw::core {
 
+void InitGlobals(Globals& globals) {
+  globals.CodePage = 936;
+  globals.WindowsVersion = platform::WindowsVersion();
+}
+
 std::string ResolveRunDir() {
   const char* forced = std::getenv(kRunDirVariable);
   std::string dir;

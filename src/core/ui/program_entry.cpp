@@ -15,7 +15,6 @@
 #include "core/ui/main_window.h"
 #include "core/ui/qt_user_interaction.h"
 #include "device/ui/device_list_controller.h"
-#include "platform/system.h"
 
 namespace bw::core::ui {
 
@@ -44,8 +43,7 @@ int ProgramEntry(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(true);
 
   Globals globals;
-  globals.CodePage = 936;
-  globals.WindowsVersion = platform::WindowsVersion();
+  InitGlobals(globals);
 
   // Tool calls made on this thread keep the windows painted while they wait.
   SetUiEventHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
