@@ -52,15 +52,15 @@ void AppPage::BuildControls(QWidget* tab) {
   choose_button_ =
       PlaceButton(tab, "按钮_应用_上传文件", QString::fromUtf8("选择文件"), QRect(548, 56, 92, 28));
 
-  info_box_ = Place<QPlainTextEdit>(tab, "编辑框_应用_应用信息", QRect(24, 128, 280, 220));
+  info_box_ = Place<QPlainTextEdit>(tab, "编辑框_应用_应用信息", QRect(24, 120, 276, 224));
   info_box_->setReadOnly(true);
 
-  auto* group = Place<QGroupBox>(tab, "分组框_应用_卸载", QRect(316, 120, 332, 232));
+  auto* group = Place<QGroupBox>(tab, "分组框_应用_卸载", QRect(312, 120, 324, 224));
   group->setTitle(QString::fromUtf8("应用操作"));
   PlaceLabel(group, nullptr, QString::fromUtf8("包名："), QRect(8, 24, 44, 26));
-  package_box_ = Place<QLineEdit>(group, "编辑框_应用_包名", QRect(52, 24, 272, 26));
+  package_box_ = Place<QLineEdit>(group, "编辑框_应用_包名", QRect(52, 24, 264, 26));
   PlaceLabel(group, nullptr, QString::fromUtf8("活动："), QRect(8, 56, 44, 26));
-  activity_box_ = Place<QLineEdit>(group, "编辑框_应用_活动名", QRect(52, 56, 272, 26));
+  activity_box_ = Place<QLineEdit>(group, "编辑框_应用_活动名", QRect(52, 56, 264, 26));
 
   struct ButtonSpec {
     const char* name;
@@ -79,7 +79,7 @@ void AppPage::BuildControls(QWidget* tab) {
   };
   int i = 0;
   for (const ButtonSpec& spec : buttons) {
-    const QRect place(8 + (i % 3) * 106, 90 + (i / 3) * 32, i == 7 ? 206 : 100, 28);
+    const QRect place(8 + (i % 3) * 104, 90 + (i / 3) * 32, i == 7 ? 204 : 100, 28);
     QPushButton* button = PlaceButton(group, spec.name, QString::fromUtf8(spec.caption), place);
     auto handler = spec.handler;
     // A tool call lets other handlers run while it waits; the button stays off until its own call is done.
