@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/ui/main_window.h"
 #include "core/ui/qt_user_interaction.h"
 #include "device/ui/device_list_controller.h"
+#include "platform/termination.h"
 
 namespace bw::core::ui {
 
@@ -70,6 +72,23 @@ int ProgramEntry(int argc, char** argv) {
     first_window = PlainWindow("APK信息解析快装", QString::fromStdString(globals.CommandLineArgs.front()));
   }
   first_window->show();
+
+  // A polite request to end (logout, kill) takes the same road as the close button.
+  QPointer<QWidget> window_guard(first_window.get());
+  platform::OnTerminationRequest([window_guard] {
+    QCoreApplication* app_instance = QCoreApplication::instance();
+    if (app_instance == nullptr) return;
+    QMetaObject::invokeMethod(
+        app_instance,
+        [window_guard] {
+          if (auto* main_window = qobject_cast<MainWindow*>(window_guard.data())) {
+            main_window->CloseProgram();
+          } else {
+            QCoreApplication::quit();
+          }
+        },
+        Qt::QueuedConnection);
+  });
 
   app.exec();
   first_window.reset();
