@@ -41,9 +41,9 @@ std::shared_ptr<const std::function<void()>> HookForThisThread() {
   return state.hook;
 }
 
-platform::ProcessSpec SpecFor(const Command& command) {
+platform::ProcessRequest RequestFor(const Command& command) {
   // Untranslated tool messages: the markers we parse are the English ones.
-  return platform::ProcessSpec{command.program,
+  return platform::ProcessRequest{command.program,
                                command.args,
                                command.working_dir,
                                {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
@@ -82,7 +82,7 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer) {
   bool started = false;
   try {
     platform::ChildProcess child;
-    if (!child.Start(SpecFor(command), &result.error)) return result;
+    if (!child.Start(RequestFor(command), &result.error)) return result;
     started = true;
     auto next_hook_call = steady_clock::now() + kUiHookInterval;
     for (;;) {

@@ -21,9 +21,9 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
       result.end = RunEnd::kStopped;
       return result;
     }
-    const platform::ProcessSpec spec{command.program, command.args, command.working_dir,
+    const platform::ProcessRequest request{command.program, command.args, command.working_dir,
                                      {{"LC_ALL", "C.UTF-8"}}};
-    if (!child.Start(spec, &result.error)) return result;
+    if (!child.Start(request, &result.error)) return result;
     pid_ = child.pid();
   }
   for (;;) {

@@ -18,7 +18,7 @@ struct EnvChange {
   std::optional<std::string> value;
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
   std::string program;            // a path; a bare name (no separator) is looked up on PATH
   std::vector<std::string> args;  // handed over one by one, never through a shell
   std::string working_dir;        // empty = ours; a relative program path is taken from here
@@ -48,7 +48,7 @@ class ChildProcess {
 
   // Starts the program. Returns false with a readable reason in *error when it cannot be started (not found,
   // not executable, bad working directory, out of resources); the exec failure itself is reported here.
-  bool Start(const ProcessSpec& spec, std::string* error);
+  bool Start(const ProcessRequest& request, std::string* error);
 
   // The OS process id while started and not yet reaped, else -1.
   long pid() const;

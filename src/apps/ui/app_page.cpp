@@ -78,10 +78,10 @@ void AppPage::BuildControls(QWidget* tab) {
       {"按钮_卸载_启动", "启动(请填入活动)", &AppPage::LaunchActivity},
   };
   int i = 0;
-  for (const ButtonSpec& spec : buttons) {
+  for (const ButtonSpec& entry : buttons) {
     const QRect place(8 + (i % 3) * 104, 90 + (i / 3) * 32, i == 7 ? 204 : 100, 28);
-    QPushButton* button = PlaceButton(group, spec.name, QString::fromUtf8(spec.caption), place);
-    auto handler = spec.handler;
+    QPushButton* button = PlaceButton(group, entry.name, QString::fromUtf8(entry.caption), place);
+    auto handler = entry.handler;
     // A tool call lets other handlers run while it waits; the button stays off until its own call is done.
     connect(button, &QPushButton::clicked, this, [this, button, handler] {
       button->setEnabled(false);

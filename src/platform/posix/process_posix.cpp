@@ -157,27 +157,27 @@ ChildProcess::~ChildProcess() {
 
 long ChildProcess::pid() const { return impl_->pid > 0 && !impl_->exit ? impl_->pid : -1; }
 
-bool ChildProcess::Start(const ProcessSpec& spec, std::string* error) {
+bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
   Impl& s = *impl_;
   if (s.pid > 0) {
     *error = "this child was already started";
     return false;
   }
-  if (spec.program.empty()) {
+  if (request.program.empty()) {
     *error = "no program given";
     return false;
   }
-  if (!spec.working_dir.empty()) {
+  if (!request.working_dir.empty()) {
     struct stat info {};
-    if (::stat(spec.working_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      *error = "cannot start " + spec.program + ": working directory " + spec.working_dir + " is not a folder";
+    if (::stat(request.working_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      *error = "cannot start " + request.program + ": working directory " + request.working_dir + " is not a folder";
       return false;
     }
   }
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    *error = "cannot start " + spec.program + ": no pipe: " + ErrorText(errno);
+    *error = "cannot start " + request.program + ": no pipe: " + ErrorText(errno);
     return false;
   }
   int read_fd = fds[0];
@@ -187,7 +187,7 @@ bool ChildProcess::Start(const ProcessSpec& spec, std::string* error) {
     const int err = errno;
     CloseFd(read_fd);
     CloseFd(write_fd);
-    *error = "cannot start " + spec.program + ": " + ErrorText(err);
+    *error = "cannot start " + request.program + ": " + ErrorText(err);
     return false;
   }
 
@@ -196,7 +196,7 @@ bool ChildProcess::Start(const ProcessSpec& spec, std::string* error) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, write_fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, write_fd, STDERR_FILENO);
-  if (!spec.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+  if (!request.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our own fds are close-on-exec; this also keeps out any a library opened without that flag.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -206,23 +206,23 @@ bool ChildProcess::Start(const ProcessSpec& spec, std::string* error) {
   ResetSignals(&attr);
 
   std::vector<char*> argv;
-  argv.reserve(spec.args.size() + 2);
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.reserve(request.args.size() + 2);
+  argv.push_back(const_cast<char*>(request.program.c_str()));
+  for (const std::string& arg : request.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env_storage;
-  std::vector<char*> envp = BuildEnvironment(spec.env_changes, env_storage);
+  std::vector<char*> envp = BuildEnvironment(request.env_changes, env_storage);
 
   pid_t pid = -1;
-  const bool on_path = spec.program.find('/') == std::string::npos;
-  const int rc = on_path ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
-                         : ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const bool on_path = request.program.find('/') == std::string::npos;
+  const int rc = on_path ? ::posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                         : ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(write_fd);
   if (rc != 0) {
     CloseFd(read_fd);
-    *error = "cannot start " + spec.program + ": " + ErrorText(rc);
+    *error = "cannot start " + request.program + ": " + ErrorText(rc);
     return false;
   }
   s.pid = pid;

@@ -92,11 +92,11 @@ Args Shell(std::vector<std::string> words) {
   return args;
 }
 
-std::string BuildApk(const bw::testing::TempDir& dir, const bw::testing::ApkSpec& spec,
+std::string BuildApk(const bw::testing::TempDir& dir, const bw::testing::ApkSpec& recipe,
                      const std::string& name) {
   std::string error;
   const std::string path = dir.File(name);
-  if (!bw::testing::BuildApk(spec, path, &error)) qFatal("cannot build %s: %s", name.c_str(), error.c_str());
+  if (!bw::testing::BuildApk(recipe, path, &error)) qFatal("cannot build %s: %s", name.c_str(), error.c_str());
   return path;
 }
 
@@ -127,15 +127,15 @@ class AppPageTest : public QObject {
 void AppPageTest::ChosenApkShowsItsSixLines() {
   Harness h;
   bw::testing::TempDir dir;
-  bw::testing::ApkSpec spec;
-  spec.package = "com.example.zh";
-  spec.label = "测试应用😀";
-  spec.version_name = "1.2.3";
-  spec.version_code = 123;
-  spec.min_sdk = 21;
-  spec.target_sdk = 36;
-  spec.abis = {"arm64-v8a", "armeabi-v7a"};
-  const std::string apk = BuildApk(dir, spec, "中文 包.apk");
+  bw::testing::ApkSpec recipe;
+  recipe.package = "com.example.zh";
+  recipe.label = "测试应用😀";
+  recipe.version_name = "1.2.3";
+  recipe.version_code = 123;
+  recipe.min_sdk = 21;
+  recipe.target_sdk = 36;
+  recipe.abis = {"arm64-v8a", "armeabi-v7a"};
+  const std::string apk = BuildApk(dir, recipe, "中文 包.apk");
   h.ui.ChooseFileNext(apk);
   h.Click("按钮_应用_上传文件");
   const auto dialogs = h.ui.CallsOf(UiCallKind::kChooseOpenFile);
@@ -171,9 +171,9 @@ void AppPageTest::TextFileNamedApkIsInvalid() {
 void AppPageTest::DroppedFileShowsItsInformation() {
   Harness h;
   bw::testing::TempDir dir;
-  bw::testing::ApkSpec spec;
-  spec.label = "Drop";
-  const std::string apk = BuildApk(dir, spec, "drop.apk");
+  bw::testing::ApkSpec recipe;
+  recipe.label = "Drop";
+  const std::string apk = BuildApk(dir, recipe, "drop.apk");
   h.window->SelectPage(page::kHomePage);
   h.window->OnFileDropped(U(apk));
   QCOMPARE(h.window->CurrentPage(), int{page::kToolsPage});
@@ -183,12 +183,12 @@ void AppPageTest::DroppedFileShowsItsInformation() {
 void AppPageTest::InstalledSplitPackageShowsTheBaseFileLabel() {
   Harness h;
   bw::testing::TempDir dir;
-  bw::testing::ApkSpec spec;
-  spec.package = "com.example.split";
-  spec.label = "分包应用";
-  spec.abis = {"x86_64", "x86"};
-  spec.split_languages = {"de"};
-  const std::string base = BuildApk(dir, spec, "base.apk");
+  bw::testing::ApkSpec recipe;
+  recipe.package = "com.example.split";
+  recipe.label = "分包应用";
+  recipe.abis = {"x86_64", "x86"};
+  recipe.split_languages = {"de"};
+  const std::string base = BuildApk(dir, recipe, "base.apk");
   const std::string split = bw::testing::SplitApkPath(base, "de");
   const std::string folder = "/data/app/~~w==/com.example.split-2==/";
   h.tools.On("adb", Shell({"pm", "path", "com.example.split"}))

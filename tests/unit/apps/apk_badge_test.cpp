@@ -114,10 +114,10 @@ TEST(FormatApkInfo, SixLinesInOrder) {
 // lists the ABIs in name order, whatever order the package holds them in.
 class RealAaptBadging : public ::testing::Test {
  protected:
-  std::string Dump(const testing::ApkSpec& spec, const std::string& name) {
+  std::string Dump(const testing::ApkSpec& recipe, const std::string& name) {
     const std::string path = dir_.File(name);
     std::string error;
-    EXPECT_TRUE(testing::BuildApk(spec, path, &error)) << error;
+    EXPECT_TRUE(testing::BuildApk(recipe, path, &error)) << error;
     return DumpLocalBadging(core::DefaultRunner(), "/usr/bin/", path);
   }
   testing::TempDir dir_;
@@ -125,7 +125,7 @@ class RealAaptBadging : public ::testing::Test {
 
 TEST_F(RealAaptBadging, FieldsOfBuiltPackages) {
   struct Case {
-    testing::ApkSpec spec;
+    testing::ApkSpec recipe;
     ApkBadge want;
   };
   testing::ApkSpec chinese;
@@ -158,17 +158,17 @@ TEST_F(RealAaptBadging, FieldsOfBuiltPackages) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::string output = Dump(c.spec, "p" + std::to_string(n++) + ".apk");
+    const std::string output = Dump(c.recipe, "p" + std::to_string(n++) + ".apk");
     EXPECT_FALSE(core::BadgingFailed(output)) << output;
     EXPECT_EQ(ParseBadging(output), c.want) << output;
   }
 }
 
 TEST_F(RealAaptBadging, SplitFileLacksTheLabelTheBaseFileHas) {
-  testing::ApkSpec spec;
-  spec.label = "分包应用";
-  spec.split_languages = {"fr"};
-  const std::string base_output = Dump(spec, "base.apk");
+  testing::ApkSpec recipe;
+  recipe.label = "分包应用";
+  recipe.split_languages = {"fr"};
+  const std::string base_output = Dump(recipe, "base.apk");
   const std::string split_output = DumpLocalBadging(core::DefaultRunner(), "/usr/bin/",
                                                     testing::SplitApkPath(dir_.File("base.apk"), "fr"));
   EXPECT_EQ(ParseBadging(base_output).label, "分包应用");

@@ -40,10 +40,10 @@ class InstalledBadging : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tools_.ok()); }
 
-  // What the real aapt prints for a package built with spec.
-  std::string RealDump(const testing::ApkSpec& spec, const std::string& name) {
+  // What the real aapt prints for a package built with recipe.
+  std::string RealDump(const testing::ApkSpec& recipe, const std::string& name) {
     std::string error;
-    EXPECT_TRUE(testing::BuildApk(spec, work_.File(name), &error)) << error;
+    EXPECT_TRUE(testing::BuildApk(recipe, work_.File(name), &error)) << error;
     return DumpLocalBadging(core::DefaultRunner(), "/usr/bin/", work_.File(name));
   }
 
@@ -52,11 +52,11 @@ class InstalledBadging : public ::testing::Test {
 };
 
 TEST_F(InstalledBadging, ReadsTheBaseFileSoTheLabelSurvives) {
-  testing::ApkSpec spec;
-  spec.package = "com.example.split";
-  spec.label = "分包应用";
-  spec.split_languages = {"fr"};
-  const std::string base_dump = RealDump(spec, "base.apk");
+  testing::ApkSpec recipe;
+  recipe.package = "com.example.split";
+  recipe.label = "分包应用";
+  recipe.split_languages = {"fr"};
+  const std::string base_dump = RealDump(recipe, "base.apk");
   const std::string split_dump = DumpLocalBadging(core::DefaultRunner(), "/usr/bin/",
                                                   testing::SplitApkPath(work_.File("base.apk"), "fr"));
   const std::string dir = "/data/app/~~q==/com.example.split-1==/";

@@ -180,17 +180,17 @@ TEST(ApkBuilderTest, BadgingShowsWhatWasBuilt) {
   if (!AaptInstalled()) GTEST_SKIP() << "aapt or the framework resources are not installed";
   FakeToolFolder tools;  // the fake aapt hands dumps to the real one, so the tricky path is exercised too
   ASSERT_TRUE(tools.ok());
-  ApkSpec spec;
-  spec.package = "com.example.labels";
-  spec.label = "测试应用 😀 it's \"q\" \\ @";
-  spec.version_name = "1.2.3";
-  spec.version_code = 123;
-  spec.min_sdk = 21;
-  spec.target_sdk = 33;
-  spec.abis = {"arm64-v8a", "armeabi-v7a"};
+  ApkSpec recipe;
+  recipe.package = "com.example.labels";
+  recipe.label = "测试应用 😀 it's \"q\" \\ @";
+  recipe.version_name = "1.2.3";
+  recipe.version_code = 123;
+  recipe.min_sdk = 21;
+  recipe.target_sdk = 33;
+  recipe.abis = {"arm64-v8a", "armeabi-v7a"};
   const std::string apk = tools.RunDir() + "/我的 'app'.apk";
   std::string error;
-  ASSERT_TRUE(BuildApk(spec, apk, &error)) << error;
+  ASSERT_TRUE(BuildApk(recipe, apk, &error)) << error;
 
   core::ToolOutput dump = core::RunTool(Command{tools.ToolDir() + "aapt", {"dump", "badging", apk}, {}});
   ASSERT_TRUE(dump.started);
@@ -220,11 +220,11 @@ TEST(ApkBuilderTest, PureJavaPackageHasNoNativeCode) {
 TEST(ApkBuilderTest, LanguageSplitIsASplitWithoutLabel) {
   if (!AaptInstalled()) GTEST_SKIP() << "aapt or the framework resources are not installed";
   TempDir dir;
-  ApkSpec spec;
-  spec.split_languages = {"zh"};
+  ApkSpec recipe;
+  recipe.split_languages = {"zh"};
   const std::string apk = dir.File("base.apk");
   std::string error;
-  ASSERT_TRUE(BuildApk(spec, apk, &error)) << error;
+  ASSERT_TRUE(BuildApk(recipe, apk, &error)) << error;
   core::ToolOutput split = core::RunTool(Command{"aapt", {"dump", "badging", SplitApkPath(apk, "zh")}, {}});
   EXPECT_NE(split.text.find("package: name='com.example.demo'"), std::string::npos) << split.text;
   EXPECT_NE(split.text.find("split='config.zh'"), std::string::npos) << split.text;
