@@ -1,35 +1,11 @@
 #include "core/command.h"
 
+#include "core/device_quote.h"
+
 namespace bw::core {
-namespace {
 
-bool IsBareWordChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '_': case '.': case '/': case ':': case '=': case '@': case '%': case '+': case ',': case '-':
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-std::string ShellQuote(const std::string& word) {
-  bool bare = !word.empty();
-  for (char c : word) bare = bare && IsBareWordChar(c);
-  if (bare) return word;
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
+// A display line follows the same POSIX word rules as the device shell.
+std::string ShellQuote(const std::string& word) { return QuoteForDeviceShell(word); }
 
 std::string Command::ToString() const {
   std::string line = ShellQuote(program);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/system.h"
+
 namespace bw::core {
 
 namespace fs = std::filesystem;
@@ -47,12 +49,15 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
       return false;
     }
   }
+  // The new contents must be on disk before the name points at them, or a power cut could leave an empty file.
+  platform::SyncToDisk(PathText(temp));
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
     fs::remove(temp, ec);
     return false;
   }
+  platform::SyncToDisk(PathText(target.parent_path().empty() ? fs::path(".") : target.parent_path()));
   return true;
 }
 

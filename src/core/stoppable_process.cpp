@@ -22,10 +22,26 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
       return result;
     }
     const platform::ProcessRequest request{command.program, command.args, command.working_dir,
-                                     {{"LC_ALL", "C.UTF-8"}}};
+                                     {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
     if (!child.Start(request, &result.error)) return result;
     pid_ = child.pid();
   }
+  try {
+    return Follow(child, observer, &result);
+  } catch (...) {
+    // A throwing observer: end and reap the child under the lock, so Stop never signals a reused pid.
+    std::lock_guard lock(mutex_);
+    child.Terminate(kTerminateGrace);
+    pid_ = -1;
+    result.end = RunEnd::kStopped;
+    result.error = "run cut short by an error while reading its output";
+    return result;
+  }
+}
+
+CommandResult StoppableProcess::Follow(platform::ChildProcess& child, const ChunkObserver& observer,
+                                       CommandResult* out) {
+  CommandResult& result = *out;
   for (;;) {
     child.WaitForEvent(std::chrono::milliseconds(-1));
     std::string chunk;

@@ -9,6 +9,10 @@
 #include "core/command.h"
 #include "core/command_runner.h"
 
+namespace bw::platform {
+class ChildProcess;
+}
+
 namespace bw::core {
 
 class StoppableProcess {
@@ -28,6 +32,9 @@ class StoppableProcess {
   bool WaitForStop(std::chrono::milliseconds timeout);
 
  private:
+  // Reads the started child until it ends or the observer asks to stop.
+  CommandResult Follow(platform::ChildProcess& child, const ChunkObserver& observer, CommandResult* out);
+
   mutable std::mutex mutex_;
   long pid_ = -1;  // the running child, -1 when none; reaped only under mutex_, so Stop never hits a stranger
   bool stop_ = false;

@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view kQuotePlaceholder = "#引号";
 
-std::string ExpandQuotes(std::string_view marker) {
+}  // namespace
+
+std::string ExpandQuotePlaceholder(std::string_view marker) {
   std::string out;
   out.reserve(marker.size());
   size_t pos = 0;
@@ -22,6 +24,8 @@ std::string ExpandQuotes(std::string_view marker) {
   out.append(marker.substr(pos));
   return out;
 }
+
+namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -76,8 +80,8 @@ std::string TextBeforeFirst(std::string_view text, std::string_view marker) {
 }
 
 std::string TextBetween(std::string_view text, std::string_view open_marker, std::string_view close_marker) {
-  const std::string open = ExpandQuotes(open_marker);
-  const std::string close = ExpandQuotes(close_marker);
+  const std::string open = ExpandQuotePlaceholder(open_marker);
+  const std::string close = ExpandQuotePlaceholder(close_marker);
   if (open.empty() || close.empty()) return {};
   size_t start = text.find(open);
   if (start == std::string_view::npos) return {};

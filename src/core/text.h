@@ -31,6 +31,9 @@ std::string TextBetween(std::string_view text, std::string_view open_marker, std
 // ignores ASCII letter case; an empty search changes nothing. Pairs past the fifth are ignored.
 std::string ReplaceTexts(std::string_view text, const std::vector<std::pair<std::string, std::string>>& pairs);
 
+// Replaces every "#引号" with one double quote (markers and patterns written as plain literals).
+std::string ExpandQuotePlaceholder(std::string_view marker);
+
 // Lower-cases ASCII letters only; other bytes (UTF-8 sequences) pass unchanged.
 std::string AsciiLower(std::string_view text);
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "core/text.h"
+
 namespace bw::net {
 
 namespace {
-
-constexpr std::string_view kQuotePlaceholder = "#引号";
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -17,18 +17,6 @@ struct CodeDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
-
-std::string ExpandQuotePlaceholder(std::string_view pattern) {
-  std::string out;
-  size_t pos = 0;
-  while (true) {
-    size_t hit = pattern.find(kQuotePlaceholder, pos);
-    out.append(pattern.substr(pos, hit == std::string_view::npos ? std::string_view::npos : hit - pos));
-    if (hit == std::string_view::npos) return out;
-    out.push_back('"');
-    pos = hit + kQuotePlaceholder.size();
-  }
-}
 
 // Start of the next UTF-8 character after pos, so an empty match never splits a character.
 size_t NextCharacter(std::string_view text, size_t pos) {
@@ -41,7 +29,7 @@ size_t NextCharacter(std::string_view text, size_t pos) {
 
 bool RegexMatcher::Execute(std::string_view pattern, std::string_view subject, bool case_sensitive,
                            bool multi_line, bool global, bool quote_placeholder) {
-  pattern_ = quote_placeholder ? ExpandQuotePlaceholder(pattern) : std::string(pattern);
+  pattern_ = quote_placeholder ? core::ExpandQuotePlaceholder(pattern) : std::string(pattern);
   subject_.assign(subject);
   matches_.clear();
   valid_ = false;

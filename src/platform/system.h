@@ -21,6 +21,9 @@ bool IsWindows64Bit();
 
 // The directories of PATH searched for an executable called name; empty when none is found.
 std::string FindOnPath(std::string_view name);
+// Asks the system to put a file's (or folder's) contents on the disk now; false when it could not.
+bool SyncToDisk(std::string_view path);
+
 // Makes `link` point at `target` (a symbolic link where the system has them, else a copy).
 bool LinkOrCopy(std::string_view target, std::string_view link);
 

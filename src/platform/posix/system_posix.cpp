@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -136,13 +137,22 @@ std::string FindOnPath(std::string_view name) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
     const std::string dir = path.substr(start, end - start);
-    if (!dir.empty()) {
+    // Only absolute entries: a relative one would make a link that depends on where we were started.
+    if (!dir.empty() && dir.front() == '/') {
       const std::string candidate = dir + "/" + std::string(name);
       if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
     }
     start = end + 1;
   }
   return {};
+}
+
+bool SyncToDisk(std::string_view path) {
+  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 bool LinkOrCopy(std::string_view target, std::string_view link) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 namespace bw::platform {
 namespace {
 
@@ -54,10 +56,15 @@ TEST(SpecialFolderPath, EnvironmentWinsThenXdg) {
 }
 
 TEST(FindOnPath, FindsExecutablesOnly) {
+  const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", "/nonexistent:/bin:/usr/bin", 1);
   EXPECT_FALSE(FindOnPath("sh").empty());
   EXPECT_EQ(FindOnPath("no-such-tool-bw"), "");
   EXPECT_EQ(FindOnPath("/bin/sh"), "");
+  // A relative entry is never searched: a link made from it would depend on where the program started.
+  setenv("PATH", ".:bin", 1);
+  EXPECT_EQ(FindOnPath("sh"), "");
+  setenv("PATH", saved_path.c_str(), 1);
 }
 
 }  // namespace
