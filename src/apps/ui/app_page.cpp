@@ -10,6 +10,7 @@
 #include "apps/badging_dump.h"
 #include "apps/package_ops.h"
 #include "core/adb_commands.h"
+#include "device/device_list.h"
 #include "core/tool_output.h"
 #include "core/ui/main_window.h"
 #include "core/ui/main_window_widgets.h"
@@ -106,7 +107,8 @@ void AppPage::ConnectControls() {
   connect(capture_timer_, &QTimer::timeout, this, [this] { CaptureForeground(); });
 }
 
-std::string AppPage::Serial() const { return globals_.CurrentSerial.Get(); }
+// The current entry may carry a tab and a state after the serial; tools take the serial alone.
+std::string AppPage::Serial() const { return device::SerialOfLine(globals_.CurrentSerial.Get()); }
 
 void AppPage::ShowApkFileInfo() {
   const unsigned generation = ++info_generation_;

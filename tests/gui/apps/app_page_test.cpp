@@ -115,6 +115,7 @@ class AppPageTest : public QObject {
   void NameWithoutDotRunsNothing();
   void ClearDataWithoutDeviceStillRuns();
   void LaunchWithRelativeActivity();
+  void EntryWithStateAddressesTheSerialAlone();
   void SimpleOperationsReportByTheToolsAnswer();
   void FreezeSendsBothCommandsAndJudgesTheNewState();
   void UninstallTable();
@@ -282,6 +283,15 @@ void AppPageTest::ClearDataWithoutDeviceStillRuns() {
   QCOMPARE(boxes.size(), size_t{1});
   QCOMPARE(boxes[0].title, std::string("错误"));
   QVERIFY(boxes[0].text.find("error:") != std::string::npos);
+}
+
+void AppPageTest::EntryWithStateAddressesTheSerialAlone() {
+  // An offline or unauthorized entry keeps its tab and state in the current-device text.
+  Harness h("X1\tunauthorized");
+  h.SetPackage("com.example.app");
+  h.tools.ClearCalls();
+  h.Click("按钮_应用_强行停止");
+  QCOMPARE(h.Adb(), (std::vector<Args>{Shell({"am", "force-stop", "com.example.app"})}));
 }
 
 void AppPageTest::LaunchWithRelativeActivity() {
