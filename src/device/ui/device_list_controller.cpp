@@ -72,14 +72,18 @@ bool DeviceListController::RefreshDeviceList() {
     filling_ = false;
     if (controls_.current_device != nullptr) controls_.current_device->setText("正在刷新设备列表");
   });
-  const DeviceList list = BuildDeviceList(Tools(), verify_device_);
-  globals_.CurrentSerial.Set(list.current.serial);
-  globals_.CurrentIsFastboot = list.current.is_fastboot;
-  globals_.DeviceRefreshBusy = false;
-  // The combo gets its own fresh listing, as the button beside it does.
-  const std::vector<std::string> combo_items = DeviceComboItems(Tools());
-  Post([this, list, combo_items] { ShowList(list, combo_items); });
-  return true;
+  for (;;) {
+    rerun_requested_ = false;
+    const DeviceList list = BuildDeviceList(Tools(), verify_device_);
+    globals_.CurrentSerial.Set(list.current.serial);
+    globals_.CurrentIsFastboot = list.current.is_fastboot;
+    globals_.DeviceRefreshBusy = false;
+    // The combo gets its own fresh listing, as the button beside it does.
+    const std::vector<std::string> combo_items = DeviceComboItems(Tools());
+    Post([this, list, combo_items] { ShowList(list, combo_items); });
+    // A device change seen meanwhile would otherwise be lost until the next one.
+    if (!rerun_requested_ || globals_.DeviceRefreshBusy.exchange(true)) return true;
+  }
 }
 
 void DeviceListController::ShowList(const DeviceList& list, const std::vector<std::string>& combo_items) {
@@ -125,7 +129,11 @@ void DeviceListController::StartDeviceWatcher() {
   watcher_ = std::thread([this] {
     const auto observer = [this](std::string_view) {
       // The first two chunks are what adb says while it comes up; every later one is a change.
-      if (++globals_.TrackDevicesChunks >= 3) RefreshDeviceList();
+      if (++globals_.TrackDevicesChunks >= 3) {
+        // Asked before trying, so a refresh that is just ending still sees it.
+        rerun_requested_ = true;
+        RefreshDeviceList();
+      }
       return false;
     };
     // A watcher that ends soon after it started lost the race to start the adb server (the refresh starts

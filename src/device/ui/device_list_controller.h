@@ -93,6 +93,8 @@ class DeviceListController : public QObject {
   DevicePageControls controls_;
   DevicePageHooks hooks_;
   std::atomic<bool> verify_device_{true};
+  // A change the watcher reported while a refresh was running: that refresh runs once more.
+  std::atomic<bool> rerun_requested_{false};
   bool filling_ = false;  // the list or combo is being filled by a refresh, not chosen by the user
 
   struct Worker {

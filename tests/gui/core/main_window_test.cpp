@@ -128,6 +128,7 @@ class MainWindowTest : public QObject {
   void FrameHasTheNamedControlsAndPages();
   void NoDeviceReadsNoDeviceAndTools();
   void WatcherEventReselectsTheFirstDevice();
+  void ChangeDuringARefreshIsNotLost();
   void OfflineDeviceFirstBecomesCurrentButCannotBeChosen();
   void FastbootOnlyDevice();
   void ScreenSizesChooseTheIcons();
@@ -240,6 +241,26 @@ void MainWindowTest::WatcherEventReselectsTheFirstDevice() {
   QTRY_COMPARE(h.globals.CurrentSerial.Get(), std::string("A1"));
   QTRY_COMPARE(list->currentRow(), 0);
   QTRY_COMPARE(h.Text("标签_设备_所有工具"), U("A1-工具"));
+}
+
+void MainWindowTest::ChangeDuringARefreshIsNotLost() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kTwoDevices);
+  // The first listing is slow and still sees one device; the change arrives while it runs.
+  h.tools.On("adb", {"devices"}).Sleeps(2500).Prints("List of devices attached\nA1\tdevice\n\n").Times(1);
+  AnswerModels(h.tools);
+  h.tools.On("adb", {"track-devices"})
+      .Prints("0000")
+      .Sleeps(200)
+      .Prints("0006A1\tdevice\n")
+      .Sleeps(600)
+      .Prints("000cA1\tdevice\nB2\tdevice\n")
+      .Holds();
+  h.Start();
+  QTRY_VERIFY_WITH_TIMEOUT(h.globals.TrackDevicesChunks.load() >= 3, 15000);
+  QVERIFY(h.globals.DeviceRefreshBusy.load());  // the change came while the slow listing ran
+  auto* list = h.Get<QListWidget>("设备列表");
+  QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 15000);
 }
 
 void MainWindowTest::OfflineDeviceFirstBecomesCurrentButCannotBeChosen() {
