@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "platform/system.h"
 
 namespace bw::core {
 
@@ -71,11 +72,14 @@ bool MoveFileIfValid(const std::string& source, const std::string& target) {
   const fs::path to = FsPath(target);
   // A move never replaces what is already at the target.
   if (!Occupied(from) || Occupied(to)) return false;
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  if (ec == std::errc::cross_device_link) return CopyThenRemove(from, to);
-  return false;
+  switch (platform::RenameNoReplace(source, target)) {
+    case platform::RenameResult::kDone:
+      return true;
+    case platform::RenameResult::kOtherFileSystem:
+      return CopyThenRemove(from, to);
+    default:
+      return false;
+  }
 }
 
 bool PackageNameValid(std::string_view name) { return name.find('.') != std::string_view::npos; }

@@ -24,6 +24,11 @@ std::string FindOnPath(std::string_view name);
 // Asks the system to put a file's (or folder's) contents on the disk now; false when it could not.
 bool SyncToDisk(std::string_view path);
 
+// How a rename that must not replace its target ended.
+enum class RenameResult { kDone, kTargetExists, kOtherFileSystem, kFailed };
+// Renames from → to only when nothing is at `to`, decided atomically by the system where it can.
+RenameResult RenameNoReplace(std::string_view from, std::string_view to);
+
 // Makes `link` point at `target` (a symbolic link where the system has them, else a copy).
 bool LinkOrCopy(std::string_view target, std::string_view link);
 

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,25 @@ bool SyncToDisk(std::string_view path) {
   const bool synced = fsync(fd) == 0;
   close(fd);
   return synced;
+}
+
+RenameResult RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string source(from);
+  const std::string target(to);
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  int rc = static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), kNoReplace));
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the flag: a hard link also refuses an existing target.
+    rc = link(source.c_str(), target.c_str());
+    if (rc == 0 && unlink(source.c_str()) != 0) {
+      unlink(target.c_str());
+      return RenameResult::kFailed;
+    }
+  }
+  if (rc == 0) return RenameResult::kDone;
+  if (errno == EEXIST) return RenameResult::kTargetExists;
+  if (errno == EXDEV) return RenameResult::kOtherFileSystem;
+  return RenameResult::kFailed;
 }
 
 bool LinkOrCopy(std::string_view target, std::string_view link) {

@@ -1,7 +1,9 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -65,6 +67,43 @@ TEST(FindOnPath, FindsExecutablesOnly) {
   setenv("PATH", ".:bin", 1);
   EXPECT_EQ(FindOnPath("sh"), "");
   setenv("PATH", saved_path.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace bw::platform
+
+namespace bw::platform {
+namespace {
+
+TEST(RenameNoReplace, NeverReplacesAnExistingTarget) {
+  char pattern[] = "/tmp/bw rename XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const auto write = [](const std::string& path, const char* text) {
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  };
+  const auto read = [](const std::string& path) {
+    std::string text(64, '\0');
+    FILE* f = fopen(path.c_str(), "r");
+    if (f == nullptr) return std::string("<missing>");
+    text.resize(fread(text.data(), 1, text.size(), f));
+    fclose(f);
+    return text;
+  };
+  write(dir + "/a", "A");
+  write(dir + "/b", "B");
+  EXPECT_EQ(RenameNoReplace(dir + "/a", dir + "/b"), RenameResult::kTargetExists);
+  EXPECT_EQ(read(dir + "/a"), "A");
+  EXPECT_EQ(read(dir + "/b"), "B");
+  EXPECT_EQ(RenameNoReplace(dir + "/a", dir + "/c"), RenameResult::kDone);
+  EXPECT_EQ(read(dir + "/a"), "<missing>");
+  EXPECT_EQ(read(dir + "/c"), "A");
+  EXPECT_EQ(RenameNoReplace(dir + "/missing", dir + "/d"), RenameResult::kFailed);
+  for (const char* name : {"/b", "/c"}) unlink((dir + name).c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
