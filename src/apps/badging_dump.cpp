@@ -4,6 +4,7 @@
 
 #include "core/adb_commands.h"
 #include "core/device_quote.h"
+#include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
 
@@ -33,12 +34,9 @@ std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string&
 
 std::string BaseApkPath(std::string_view pm_path_output) {
   const std::string text = core::NormaliseLineEnds(pm_path_output);
+  const std::vector<std::string> lines = core::SplitText(text, "\n");
   std::vector<std::string_view> paths;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  for (std::string_view line : lines) {
     if (line.substr(0, core::kPackageLineMarker.size()) != core::kPackageLineMarker) continue;
     line.remove_prefix(core::kPackageLineMarker.size());
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);

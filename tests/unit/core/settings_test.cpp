@@ -1,26 +1,19 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "core/encoding.h"
 #include "core/endpoints.h"
 #include "core/files.h"
+#include "temp_dir.h"
 
 namespace bw::core {
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bw settings 中文XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    run_dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(FsPath(run_dir_)); }
-
   std::string FileBytes() {
     std::string bytes;
     ReadFileBytes(OptionFilePath(run_dir_), &bytes);
@@ -31,7 +24,8 @@ class SettingsTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileAtomic(OptionFilePath(run_dir_), Utf8ToGbk(utf8)));
   }
 
-  std::string run_dir_;
+  testing::TempDir dir_;
+  const std::string run_dir_ = dir_.path();
 };
 
 TEST_F(SettingsTest, EnsureOptionFileWritesTheDefaultsByteForByte) {

@@ -8,6 +8,7 @@
 
 #include "core/files.h"
 #include "core/settings.h"
+#include "temp_dir.h"
 
 namespace bw::core {
 namespace {
@@ -31,13 +32,6 @@ class ScopedEnv {
 
 class StartUpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bw start \"q\" 中文XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(FsPath(root_)); }
-
   // An executable script standing in for a system tool.
   void MakeTool(const std::string& dir, const std::string& name) {
     CreateDirectoryTree(dir);
@@ -45,7 +39,8 @@ class StartUpTest : public ::testing::Test {
     fs::permissions(FsPath(dir + "/" + name), fs::perms::owner_all);
   }
 
-  std::string root_;
+  testing::TempDir dir_;
+  const std::string root_ = dir_.path();
 };
 
 TEST_F(StartUpTest, EmptyRunDirGetsSettingsAndToolsFromTheSystem) {
@@ -98,9 +93,8 @@ TEST(ResolveRunDir, EnvironmentOverridesTheExecutableFolder) {
 }
 
 TEST(DirectoryTree, CreatesEveryLevelAndTellsDirectories) {
-  char pattern[] = "/tmp/bw tree XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
+  testing::TempDir dir;
+  const std::string root = dir.path();
   EXPECT_TRUE(CreateDirectoryTree(root + "/a/b/c"));
   EXPECT_TRUE(IsDirectory(root + "/a/b"));
   EXPECT_TRUE(CreateDirectoryTree(root + "/a/b/c/"));  // trailing separator, existing levels
@@ -108,7 +102,6 @@ TEST(DirectoryTree, CreatesEveryLevelAndTellsDirectories) {
   EXPECT_FALSE(IsDirectory(root + "/file"));
   EXPECT_FALSE(CreateDirectoryTree(root + "/file/sub"));
   EXPECT_FALSE(IsDirectory(""));
-  fs::remove_all(FsPath(root));
 }
 
 }  // namespace
