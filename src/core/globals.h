@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/current_device.h"
+
 namespace bw::core {
 
 // A value read and written from several threads; the last writer wins, readers get a consistent copy.
@@ -48,7 +50,9 @@ struct Globals {
   Guarded<std::string> StoreBaseUrl;
   Guarded<std::string> ExtensionStoreBaseUrl;
 
-  // The current device.
+  // The current device: one value (serial, state, mode). CurrentSerial and CurrentIsFastboot are its old
+  // halves, kept until every reader has moved to it.
+  CurrentDevice Current;
   Guarded<std::string> CurrentSerial;  // empty = no device
   std::atomic<bool> CurrentIsFastboot{false};
   std::atomic<bool> DeviceRefreshBusy{false};
