@@ -195,7 +195,11 @@ std::string DeclaredCharset(std::string_view body) {
 
 std::string DecodeWithCharset(std::string_view bytes, std::string_view charset) {
   std::string name(charset);
-  if (core::AsciiLower(name) == "unicode") name = "UTF-16LE";
+  std::string lower = core::AsciiLower(name);
+  if (lower == "unicode") name = "UTF-16LE";
+  // Pages labelled gb2312 are written in code page 936 (GBK) in practice, with characters GB2312 lacks;
+  // a strict GB2312 decoder would lose them.
+  if (lower == "gb2312" || lower == "gbk" || lower == "x-gbk" || lower == "cp936") name = "GBK";
   std::string out;
   if (!core::ConvertCharset(bytes, name.c_str(), "UTF-8", &out)) return std::string(bytes);
   return out;
@@ -203,7 +207,7 @@ std::string DecodeWithCharset(std::string_view bytes, std::string_view charset) 
 
 std::string BodyText(std::string_view bytes) {
   std::string charset = DeclaredCharset(bytes);
-  if (charset.empty() || charset == "gbk" || charset == "gb2312") return std::string(bytes);
+  if (charset.empty()) return std::string(bytes);
   return DecodeWithCharset(bytes, charset);
 }
 

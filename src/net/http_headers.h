@@ -40,12 +40,13 @@ std::string BuildComRequestHeaders(std::string_view extra_headers, std::string_v
 // The charset a page declares in a <meta … charset=…> tag within its first 1024 bytes; empty when none.
 std::string DeclaredCharset(std::string_view body);
 
-// Decodes bytes in the named charset to UTF-8 ("unicode" is UTF-16LE). An unknown charset returns the bytes
-// unchanged.
+// Decodes bytes in the named charset (any letter case) to UTF-8: "unicode" is UTF-16LE, and gbk, gb2312,
+// x-gbk and cp936 are all read as code page 936. Invalid bytes become U+FFFD; an unknown charset returns the
+// bytes unchanged.
 std::string DecodeWithCharset(std::string_view bytes, std::string_view charset);
 
-// The body as text: decoded when the page declares a charset other than gbk or gb2312, otherwise the bytes
-// unchanged (JSON answers and GBK pages stay as received).
+// The body as UTF-8 text: decoded from the charset the page declares (GBK pages included); a body that
+// declares none (a JSON answer) is returned as received.
 std::string BodyText(std::string_view bytes);
 
 // Splits at CR LF, keeping empty pieces.

@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
-#include "core/text.h"
 #include "core/command_runner.h"
+#include "core/text.h"
 
 namespace bw::net {
 
@@ -42,11 +44,28 @@ struct Progress {
   enum class State { kConnecting, kSent, kResponding, kHeadDone };
   State state = State::kConnecting;
   bool follow = true;
+  bool expects_body = true;  // false for HEAD, whose Content-Length describes a body never sent
+  std::size_t max_body = 0;
+  bool too_large = false;
   bool has_location = false;
   long status = 0;
+  std::size_t declared_length = 0;  // the head's Content-Length, saturated; 0 when absent
   std::string head;
   std::string body;
 };
+
+// The value of a Content-Length line, saturating instead of overflowing (a hostile value must not wrap to
+// something small).
+std::size_t ContentLength(std::string_view value) {
+  std::size_t length = 0;
+  size_t i = value.find_first_not_of(' ');
+  for (; i != std::string_view::npos && i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    std::size_t digit = static_cast<std::size_t>(value[i] - '0');
+    if (length > (SIZE_MAX - digit) / 10) return SIZE_MAX;
+    length = length * 10 + digit;
+  }
+  return length;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && core::AsciiLower(text.substr(0, prefix.size())) == prefix;
@@ -60,6 +79,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) try {
   if (line.starts_with("HTTP/")) {  // a new response head: earlier ones were interim or redirects
     p->head.clear();
     p->has_location = false;
+    p->declared_length = 0;
     p->state = Progress::State::kResponding;
     size_t space = line.find(' ');
     p->status = 0;
@@ -74,6 +94,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) try {
   if (content.ends_with('\r')) content.remove_suffix(1);
   p->head.append(content).append("\r\n");
   if (StartsWithNoCase(line, "location:")) p->has_location = true;
+  if (StartsWithNoCase(content, "content-length:")) {
+    p->declared_length = std::max(p->declared_length, ContentLength(content.substr(15)));
+  }
   if (content.empty()) {
     bool redirect =
         p->status == 301 || p->status == 302 || p->status == 303 || p->status == 307 || p->status == 308;
@@ -83,6 +106,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) try {
       p->state = Progress::State::kConnecting;  // libcurl goes on to the new address
     } else {
       p->state = Progress::State::kHeadDone;
+      bool bodyless = !p->expects_body || p->status == 204 || p->status == 304;
+      if (!bodyless && p->declared_length > p->max_body) {
+        p->too_large = true;  // refused before a byte of the body is read
+        return 0;
+      }
     }
   }
   return size * count;
@@ -91,7 +119,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) try {
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) try {
-  static_cast<Progress*>(user)->body.append(data, size * count);
+  auto* p = static_cast<Progress*>(user);
+  if (size * count > p->max_body - p->body.size()) {  // a chunked or unannounced body grew past the limit
+    p->too_large = true;
+    return 0;
+  }
+  p->body.append(data, size * count);
   return size * count;
 } catch (...) {
   return 0;
@@ -228,6 +261,8 @@ TransferResult RunTransfer(const TransferRequest& request) {
   CURL* easy = handle.get();
   Progress progress;
   progress.follow = request.follow_redirects;
+  progress.expects_body = request.verb != "HEAD";
+  progress.max_body = request.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {};
 
   bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
@@ -299,8 +334,13 @@ TransferResult RunTransfer(const TransferRequest& request) {
 
   CURLcode code = Perform(easy);
   result.header_block = std::move(progress.head);
-  result.body = std::move(progress.body);
   result.status = progress.status;
+  if (progress.too_large) {
+    result.stage = TransferStage::kBodyTooLarge;
+    result.error = "response body longer than " + std::to_string(request.max_body_bytes) + " bytes";
+    return result;
+  }
+  result.body = std::move(progress.body);
   if (code == CURLE_OK) {
     result.stage = TransferStage::kDone;
   } else {

@@ -3,6 +3,7 @@
 // leaves https for http.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TransferRequest {
   std::string proxy;                       // host:port, empty = direct
   std::string proxy_user, proxy_password;  // basic authentication with the proxy, when a user is set
   std::string server_user, server_password;  // basic authentication with the server, when a user is set
+  // The longest body accepted: a final response that declares a longer Content-Length, or whose body grows
+  // past it, ends the transfer at kBodyTooLarge. 0 accepts only empty bodies; the client always sets it.
+  std::size_t max_body_bytes = 0;
 };
 
 // Where a transfer stopped.
@@ -30,16 +34,17 @@ enum class TransferStage {
   kSetupCredentials,
   kSetupRedirects,
   kSetupHeaders,
-  kSending,  // resolving, connecting, TLS, or writing the request failed
-  kWaiting,  // the request went out but no complete response head came back
-  kReading,  // the response head arrived; the body broke off
+  kSending,       // resolving, connecting, TLS, or writing the request failed
+  kWaiting,       // the request went out but no complete response head came back
+  kReading,       // the response head arrived; the body broke off
+  kBodyTooLarge,  // the body is longer than max_body_bytes; none of it is kept
   kDone,
 };
 
 struct TransferResult {
   TransferStage stage = TransferStage::kSetupSession;
   std::string header_block;  // raw head of the final response, status line first, CR LF line ends
-  std::string body;          // body bytes as received (partial when stage is kReading)
+  std::string body;          // body bytes as received (partial when kReading, empty when kBodyTooLarge)
   long status = 0;
   std::string error;  // libcurl's description when the transfer failed
 };

@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_runner.h"
 #include "core/text.h"
 #include "net/http_headers.h"
 #include "net/http_transfer.h"
-#include "core/command_runner.h"
 
 namespace bw::net {
 
@@ -16,8 +16,10 @@ constexpr int kWebRequestDefaultTimeoutMs = 30000;
 constexpr int kComDefaultTimeoutMs = 15000;
 constexpr long kComObjectConnectMs = 60000;  // the request object's own limits, kept with timeout -1
 constexpr long kComObjectIdleS = 30;
+constexpr const char* kNoHttpText = "700 当前系统不支持WinHttp服务!";
+constexpr const char* kBadUrlText = "701 解析URL地址失败!";
 
-std::string FailureText(TransferStage stage) {
+std::string FailureText(TransferStage stage, std::size_t max_body_bytes) {
   switch (stage) {
     case TransferStage::kSetupSession:
       return "702 创建WinHttp会话失败!";
@@ -39,6 +41,8 @@ std::string FailureText(TransferStage stage) {
       return "712 服务器未响应!";
     case TransferStage::kReading:
       return "713 读取数据失败!";
+    case TransferStage::kBodyTooLarge:
+      return "714 响应内容超过大小上限(" + std::to_string(max_body_bytes) + "字节)!";
     case TransferStage::kDone:
       break;
   }
@@ -103,7 +107,7 @@ WebResponse CurlWebClient::WebRequest(std::string_view url_text, const WebReques
     return Request(url_text, options);
   } catch (...) {  // memory ran out somewhere: report it as a failed read, never throw
     WebResponse response;
-    response.status_text = FailureText(TransferStage::kReading);
+    response.status_text = FailureText(TransferStage::kReading, max_body_bytes_);
     return response;
   }
 }
@@ -112,19 +116,21 @@ ComResponse CurlWebClient::WebRequestCom(std::string_view url_text, const WebReq
   try {
     return RequestCom(url_text, options);
   } catch (...) {
-    return {};
+    ComResponse response;
+    response.error = FailureText(TransferStage::kReading, max_body_bytes_);
+    return response;
   }
 }
 
-WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOptions& options) {
+WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOptions& options) const {
   WebResponse response;
   if (!HttpAvailable()) {
-    response.status_text = "700 当前系统不支持WinHttp服务!";
+    response.status_text = kNoHttpText;
     return response;
   }
   TransferRequest request;
   if (!ParseHttpUrl(std::string(url_text), &request.url)) {
-    response.status_text = "701 解析URL地址失败!";
+    response.status_text = kBadUrlText;
     return response;
   }
   request.verb = HttpMethodName(options.method);
@@ -144,10 +150,11 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
     request.proxy_user = options.proxy_user;
     request.proxy_password = options.proxy_password;
   }
+  request.max_body_bytes = max_body_bytes_;
 
   TransferResult result = RunTransfer(request);
   if (result.stage != TransferStage::kDone && result.stage != TransferStage::kReading) {
-    response.status_text = FailureText(result.stage);
+    response.status_text = FailureText(result.stage, max_body_bytes_);
     return response;
   }
   response.headers = std::move(result.header_block);
@@ -169,10 +176,18 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
   return response;
 }
 
-ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebRequestComOptions& options) {
+ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebRequestComOptions& options) const {
   ComResponse response;
   TransferRequest request;
-  if (!HttpAvailable() || !ParseHttpUrl(std::string(url_text), &request.url)) return response;
+  if (!HttpAvailable()) {
+    response.error = kNoHttpText;
+    return response;
+  }
+  if (!ParseHttpUrl(std::string(url_text), &request.url)) {
+    response.error = kBadUrlText;
+    return response;
+  }
+  request.max_body_bytes = max_body_bytes_;
   request.verb = HttpMethodName(options.method);
   request.body = options.post_bytes.empty() ? options.post_text : options.post_bytes;
   request.follow_redirects = !options.no_redirect;
@@ -216,6 +231,7 @@ ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebReques
   request.headers = headers.Lines();
 
   TransferResult result = RunTransfer(request);
+  if (result.stage != TransferStage::kDone) response.error = FailureText(result.stage, max_body_bytes_);
   if (result.stage != TransferStage::kDone && result.stage != TransferStage::kReading) return response;
   std::vector<std::string> lines = SplitLines(result.header_block);
   for (size_t i = 1; i < lines.size(); ++i) {

@@ -3,11 +3,16 @@
 // the UI responsive through the network UI-event hook (core/command_runner.h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace bw::net {
+
+// The default limit on a response body: documents (pages, JSON answers) stay far below it; files are
+// downloaded by the download tool, not by this client.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} << 20;
 
 struct WebRequestOptions {
   int method = 0;             // index into GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT
@@ -26,12 +31,12 @@ struct WebRequestOptions {
 };
 
 struct WebResponse {
-  std::string text;               // body as text: decoded when a page declares a charset other than GBK
+  std::string text;               // body as UTF-8 text when the page declares a charset; else the bytes
   std::string bytes;              // body exactly as received
   std::string cookies;            // cookies the answer set (merged with the sent ones, see options)
   std::string headers;            // raw head of the final answer, status line first
   std::string redirect_location;  // value of the answer's Location header
-  std::string status_text;        // "200 OK", "404 Not Found", …, or a numbered failure message (700–713)
+  std::string status_text;        // "200 OK", "404 Not Found", …, or a numbered failure message (700–714)
   bool complete = false;          // false when the body broke off (the partial body is still returned)
 };
 
@@ -56,6 +61,7 @@ struct ComResponse {
   std::string cookies;
   std::string headers;  // response header lines without the status line
   int status_code = 0;
+  std::string error;  // empty when the exchange finished; else the numbered failure text (as WebRequest's)
 };
 
 // The HTTP client interface, passed to whoever talks HTTP so tests can substitute a recorder.
@@ -66,15 +72,24 @@ class WebClient {
   virtual ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options) = 0;
 };
 
-// The real client on libcurl.
+// The real client on libcurl. max_body_bytes bounds every response body, so a hostile server cannot exhaust
+// memory: a body that declares or reaches more fails as a whole ("714 …" in WebRequest's status text with
+// empty text and bytes; empty bytes and the same text in error from WebRequestCom), never truncated.
 class CurlWebClient final : public WebClient {
  public:
+  explicit CurlWebClient(std::size_t max_body_bytes = kDefaultMaxBodyBytes)
+      : max_body_bytes_(max_body_bytes) {}
+
   WebResponse WebRequest(std::string_view url, const WebRequestOptions& options) override;
   ComResponse WebRequestCom(std::string_view url, const WebRequestComOptions& options) override;
 
+  std::size_t max_body_bytes() const { return max_body_bytes_; }
+
  private:
-  static WebResponse Request(std::string_view url, const WebRequestOptions& options);
-  static ComResponse RequestCom(std::string_view url, const WebRequestComOptions& options);
+  WebResponse Request(std::string_view url, const WebRequestOptions& options) const;
+  ComResponse RequestCom(std::string_view url, const WebRequestComOptions& options) const;
+
+  std::size_t max_body_bytes_;
 };
 
 // The client every feature uses unless given another one.

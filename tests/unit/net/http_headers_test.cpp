@@ -84,5 +84,23 @@ TEST(HttpHeadersTest, DecodeWithCharset) {
   EXPECT_EQ(DeclaredCharset(std::string(1100, ' ') + "<meta charset=utf-8>"), "");  // past the first 1024
 }
 
+TEST(HttpHeadersTest, BodyTextDecodesTheDeclaredCharset) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"<meta charset=gbk>\xD6\xD0\xE9\x46", "<meta charset=gbk>中镕"},
+      {"<meta charset=\"GB2312\">\xD6\xD0\xE9\x46", "<meta charset=\"GB2312\">中镕"},  // GBK-only 镕 kept
+      {"<meta charset=Cp936>\x80", "<meta charset=Cp936>€"},
+      {"<meta charset=gb18030>\x81\x30\x81\x30", "<meta charset=gb18030>\xC2\x80"},  // four-byte form
+      {"<meta charset=gbk>\xD6", "<meta charset=gbk>\xEF\xBF\xBD"},  // cut-off pair → U+FFFD
+      {"<meta charset=utf-8>中", "<meta charset=utf-8>中"},
+      {"{\"a\":\"\xD6\xD0\"}", "{\"a\":\"\xD6\xD0\"}"},  // no declaration: bytes as received
+      {"<meta charset=no-such>\xD6\xD0", "<meta charset=no-such>\xD6\xD0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BodyText(c.bytes), c.text) << c.bytes;
+}
+
 }  // namespace
 }  // namespace bw::net

@@ -12,9 +12,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/command_runner.h"
 #include "loopback_server.h"
 #include "net/http_headers.h"
-#include "core/command_runner.h"
 
 namespace bw::net {
 namespace {
@@ -74,9 +74,6 @@ class WebClientTest : public ::testing::Test {
     s.Get("/latin1", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xe9",
                       "text/html");
-    });
-    s.Get("/gb2312", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<meta charset=gb2312>\xd6\xd0", "text/html");
     });
     s.Get("/json", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("{\"a\":\"\xe4\xb8\xad\xff\"}", "application/json");
@@ -251,7 +248,6 @@ TEST_F(WebClientTest, ResponsesAreReturnedAsTheRulesSay) {
        "<html><meta charset=\"utf-8\">中\xff</html>"},
       {"/latin1", "<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xC3\xA9",
        "<meta http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">caf\xe9"},
-      {"/gb2312", "<meta charset=gb2312>\xd6\xd0", "<meta charset=gb2312>\xd6\xd0"},
       {"/json", "{\"a\":\"\xe4\xb8\xad\xff\"}", "{\"a\":\"\xe4\xb8\xad\xff\"}"},
       {"/missing", "no such page", "no such page"},
   };
@@ -267,6 +263,112 @@ TEST_F(WebClientTest, ResponsesAreReturnedAsTheRulesSay) {
   EXPECT_EQ(r.status_text, "200 OK");
   EXPECT_EQ(r.bytes, "0123456789");
   EXPECT_FALSE(r.complete);
+}
+
+// Pages in the GBK family come back as UTF-8 whatever their label's spelling; "镕" is in GBK but not in
+// GB2312, which pages labelled gb2312 use all the same.
+TEST(WebClientCharsetTest, DeclaredChineseCharsetsComeBackAsUtf8) {
+  const std::string gbk_body = "\xD6\xD0\xCE\xC4\xE9\x46";  // 中文镕 in code page 936
+  const std::string text = "中文镕";
+  struct Case {
+    std::string head;  // what precedes the body text
+    std::string body;
+  };
+  const Case cases[] = {
+      {"<meta charset=\"gbk\">", gbk_body},
+      {"<meta charset=GB2312>", gbk_body},
+      {"<meta charset=gb18030>", gbk_body},
+      {"<meta charset=GBK>", gbk_body},
+      {"<meta charset='x-gbk'>", gbk_body},
+      {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Gb2312\">", gbk_body},
+      {"<meta charset=\"utf-8\">", text},
+      {"<meta charset=UTF-8>", text},
+  };
+  LoopbackServer server;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string page = cases[i].head + cases[i].body;
+    server.server().Get("/page" + std::to_string(i), [page](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page, "text/html");
+    });
+  }
+  server.Start();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    WebResponse r = WebRequest(server.Url("/page" + std::to_string(i)));
+    EXPECT_EQ(r.text, cases[i].head + text) << cases[i].head;
+    EXPECT_EQ(r.bytes, cases[i].head + cases[i].body) << cases[i].head;  // the bytes stay as received
+  }
+}
+
+// A client with a small limit against bodies on both sides of it, announced by Content-Length, sent in
+// chunks, or announced large and never sent (so only the announcement can be what refuses it).
+TEST(WebClientLimitTest, BodiesOverTheLimitFailWhole) {
+  constexpr size_t kLimit = 1024;
+  const std::string fits(kLimit, 'a');
+  const std::string over(kLimit + 1, 'b');
+  LoopbackServer server;
+  auto& s = server.server();
+  s.Get("/fits",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(fits, "text/plain"); });
+  s.Get("/over",
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(over, "text/plain"); });
+  s.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(size_t{1} << 40, "text/plain",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;
+                               sink.write("0123456789", 10);
+                               return true;
+                             });
+  });
+  auto chunks = [](int count) {
+    return [count](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain",
+                                       [count, sent = 0](size_t, httplib::DataSink& sink) mutable {
+                                         if (sent++ == count) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         return sink.write(std::string(256, 'c').data(), 256);
+                                       });
+    };
+  };
+  s.Get("/chunked-fits", chunks(4));   // 1024 bytes
+  s.Get("/chunked-over", chunks(40));  // grows past the limit on the fifth chunk
+  server.Start();
+
+  CurlWebClient client(kLimit);
+  EXPECT_EQ(client.max_body_bytes(), kLimit);
+  EXPECT_EQ(CurlWebClient().max_body_bytes(), kDefaultMaxBodyBytes);
+  const std::string refused = "714 响应内容超过大小上限(1024字节)!";
+  struct Case {
+    std::string path;
+    int method;
+    std::string status;  // "" = refused
+    size_t size;
+  };
+  const Case cases[] = {
+      {"/fits", 0, "200 OK", kLimit},
+      {"/chunked-fits", 0, "200 OK", kLimit},
+      {"/over", 2, "200 OK", 0},  // HEAD: the announced body is never sent
+      {"/over", 0, "", 0},
+      {"/announced", 0, "", 0},
+      {"/chunked-over", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    WebRequestOptions options;
+    options.method = c.method;
+    WebResponse r = client.WebRequest(server.Url(c.path), options);
+    EXPECT_EQ(r.status_text, c.status.empty() ? refused : c.status) << c.path;
+    EXPECT_EQ(r.bytes.size(), c.size) << c.path;
+    EXPECT_EQ(r.text.size(), c.size) << c.path;
+    EXPECT_EQ(r.complete, !c.status.empty()) << c.path;
+
+    WebRequestComOptions com_options;
+    com_options.method = c.method;
+    ComResponse com = client.WebRequestCom(server.Url(c.path), com_options);
+    EXPECT_EQ(com.error, c.status.empty() ? refused : "") << c.path;
+    EXPECT_EQ(com.bytes.size(), c.size) << c.path;
+    EXPECT_EQ(com.status_code, c.status.empty() ? 0 : 200) << c.path;
+  }
 }
 
 TEST_F(WebClientTest, SecondClientSetsItsHeadersAndReportsStatus) {
@@ -304,7 +406,9 @@ TEST_F(WebClientTest, SecondClientSetsItsHeadersAndReportsStatus) {
   r = WebRequestCom(server_.Url("/redirect"), no_redirect);
   EXPECT_EQ(r.status_code, 302);
   EXPECT_EQ(r.bytes, "moved away");
-  EXPECT_EQ(WebRequestCom("no-scheme").bytes, "");
+  r = WebRequestCom("no-scheme");
+  EXPECT_EQ(r.bytes, "");
+  EXPECT_EQ(r.error, "701 解析URL地址失败!");
 }
 
 TEST_F(WebClientTest, UiThreadWaitCallsTheHookOnlyThere) {
