@@ -11,9 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/ui/main_window.h"
-#include "fixtures/scripted_user_interaction.h"
-#include "fixtures/tool_folder.h"
+#include "shell/main_window.h"
+#include "fixtures/gui/window_harness.h"
 
 namespace {
 
@@ -37,27 +36,14 @@ class FirstPaint : public QObject {
 };
 
 void StartToFirstPaint(benchmark::State& state, bool threads) {
-  bw::testing::FakeToolFolder tools;
-  if (!tools.ok()) {
-    state.SkipWithError("no fake tool folder");
-    return;
-  }
   for (auto _ : state) {
-    bw::core::Globals globals;
-    globals.RunDir = tools.RunDir();
-    globals.ToolDir = tools.ToolDir();
-    bw::testing::ScriptedUserInteraction ui;
+    bw::testing::WindowHarness h;
     QEventLoop loop;
     FirstPaint watcher(&loop);
 
     QElapsedTimer clock;
     clock.start();
-    bw::core::ui::MainWindowServices services;
-    services.globals = &globals;
-    services.ui = &ui;
-    services.exit_program = [](int) {};
-    services.end_user_tool_processes = [] {};
-    auto window = std::make_unique<bw::core::ui::MainWindow>(std::move(services));
+    auto window = std::make_unique<bw::shell::MainWindow>(h.Services());
     window->Create(threads);
     window->Control<QWidget>("主窗口")->installEventFilter(&watcher);
     window->show();

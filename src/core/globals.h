@@ -47,6 +47,7 @@ struct Globals {
   std::string ThemeName;
   std::string DisableBlurValue;
   std::string AutoConnectValue;
+  std::atomic<bool> VerifyDevice{true};  // Option.ini line 7: detect the device type from its screen
   Guarded<std::string> StoreBaseUrl;
   Guarded<std::string> ExtensionStoreBaseUrl;
 

@@ -10,19 +10,16 @@
 #include "apps/badging_dump.h"
 #include "apps/package_ops.h"
 #include "core/adb_commands.h"
-#include "device/device_list.h"
 #include "core/tool_output.h"
-#include "core/ui/main_window.h"
-#include "core/ui/main_window_widgets.h"
-#include "device/ui/device_list_controller.h"
+#include "shell/main_window_widgets.h"
 
 namespace bw::apps::ui {
 
 namespace {
 
-using core::ui::Place;
-using core::ui::PlaceButton;
-using core::ui::PlaceLabel;
+using shell::Place;
+using shell::PlaceButton;
+using shell::PlaceLabel;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -35,7 +32,7 @@ AppPage::AppPage(QWidget* tab, AppPageServices services, QObject* parent)
     : QObject(parent),
       globals_(*services.globals),
       ui_(*services.ui),
-      runner_(services.runner != nullptr ? *services.runner : core::DefaultRunner()),
+      runner_(*services.runner),
       require_device_(std::move(services.require_device)) {
   setObjectName(QString::fromUtf8("应用页"));
   BuildControls(tab);
@@ -43,13 +40,8 @@ AppPage::AppPage(QWidget* tab, AppPageServices services, QObject* parent)
 }
 
 void AppPage::BuildControls(QWidget* tab) {
-  install_box_ = tab->findChild<QLineEdit*>(QString::fromUtf8("编辑框_应用_安装"));
-  if (install_box_ == nullptr) {
-    PlaceLabel(tab, nullptr, QString::fromUtf8("安装包路径："), QRect(24, 56, 96, 28));
-    install_box_ = Place<QLineEdit>(tab, "编辑框_应用_安装", QRect(120, 56, 420, 28));
-  } else {
-    install_box_->setGeometry(120, 56, 420, 28);
-  }
+  PlaceLabel(tab, nullptr, QString::fromUtf8("安装包路径："), QRect(24, 56, 96, 28));
+  install_box_ = Place<QLineEdit>(tab, "编辑框_应用_安装", QRect(120, 56, 420, 28));
   choose_button_ =
       PlaceButton(tab, "按钮_应用_上传文件", QString::fromUtf8("选择文件"), QRect(548, 56, 92, 28));
 
@@ -91,7 +83,7 @@ void AppPage::BuildControls(QWidget* tab) {
     });
     ++i;
   }
-  capture_switch_ = core::ui::PlaceSwitch(group, "滑动按钮_截取包名开关",
+  capture_switch_ = shell::PlaceSwitch(group, "滑动按钮_截取包名开关",
                                           QString::fromUtf8("自动截取前台应用包名/活动"), 8, 194, 200);
 
   capture_timer_ = new QTimer(this);
@@ -107,8 +99,7 @@ void AppPage::ConnectControls() {
   connect(capture_timer_, &QTimer::timeout, this, [this] { CaptureForeground(); });
 }
 
-// The current entry may carry a tab and a state after the serial; tools take the serial alone.
-std::string AppPage::Serial() const { return device::SerialOfLine(globals_.CurrentSerial.Get()); }
+std::string AppPage::Serial() const { return globals_.Current.Serial(); }
 
 void AppPage::ShowApkFileInfo() {
   const unsigned generation = ++info_generation_;
@@ -164,16 +155,5 @@ void AppPage::CaptureForeground() {
 }
 
 std::string AppPage::Run(const core::Command& command) { return core::RunTool(runner_, command).text; }
-
-AppPage* AttachAppPage(core::ui::MainWindow& window) {
-  QWidget* tab = window.findChild<QWidget*>(QString::fromUtf8("选择夹_工具_页1"));
-  if (tab == nullptr) return nullptr;
-  AppPageServices services;
-  services.globals = &window.globals();
-  services.ui = &window.ui();
-  services.runner = &window.runner();
-  services.require_device = [&window] { return window.devices().RequireDevice(); };
-  return new AppPage(tab, std::move(services), &window);
-}
 
 }  // namespace bw::apps::ui

@@ -18,17 +18,16 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
-namespace bw::core::ui {
-class MainWindow;
+namespace bw::shell {
 class SlideSwitch;
-}  // namespace bw::core::ui
+}
 
 namespace bw::apps::ui {
 
 struct AppPageServices {
   core::Globals* globals = nullptr;
   core::UserInteraction* ui = nullptr;
-  core::CommandRunner* runner = nullptr;  // null = DefaultRunner()
+  core::CommandRunner* runner = nullptr;
   // The device guard: true when a device is current; otherwise it tells the user and shows the devices page.
   std::function<bool()> require_device;
 };
@@ -37,7 +36,7 @@ class AppPage : public QObject {
   Q_OBJECT
 
  public:
-  // Places the page's controls on tab (reusing a 编辑框_应用_安装 already there) and wires them.
+  // Places the page's controls on tab and wires them. Every service must be given.
   AppPage(QWidget* tab, AppPageServices services, QObject* parent = nullptr);
 
   // Content-change handlers of the install box and the package-name box.
@@ -85,7 +84,7 @@ class AppPage : public QObject {
   QPlainTextEdit* info_box_ = nullptr;               // 编辑框_应用_应用信息
   QLineEdit* package_box_ = nullptr;                 // 编辑框_应用_包名
   QLineEdit* activity_box_ = nullptr;                // 编辑框_应用_活动名
-  core::ui::SlideSwitch* capture_switch_ = nullptr;  // 滑动按钮_截取包名开关
+  shell::SlideSwitch* capture_switch_ = nullptr;  // 滑动按钮_截取包名开关
   QTimer* capture_timer_ = nullptr;                  // 时钟_截取包名
 
   // Tool calls keep the UI responsive, so a newer change can arrive while an older lookup waits: only the
@@ -93,9 +92,5 @@ class AppPage : public QObject {
   unsigned info_generation_ = 0;
   bool capture_running_ = false;
 };
-
-// Puts the app page on the main window's tools tab 1, guarded by the window's device guard. The page lives
-// as long as the window.
-AppPage* AttachAppPage(core::ui::MainWindow& window);
 
 }  // namespace bw::apps::ui

@@ -17,22 +17,22 @@
 #include "apps/badging_dump.h"
 #include "core/command_runner.h"
 #include "core/device_quote.h"
-#include "core/ui/main_window.h"
-#include "core/ui/main_window_widgets.h"
+#include "shell/main_window_widgets.h"
+#include "fixtures/gui/window_harness.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
 
 using bw::core::MsgAnswer;
-using bw::core::ui::MainWindow;
+using bw::shell::MainWindow;
 using bw::testing::Args;
 using bw::testing::FakeToolFolder;
 using bw::testing::ScriptedUserInteraction;
 using bw::testing::UiCall;
 using bw::testing::UiCallKind;
 namespace mb = bw::core::mb;
-namespace page = bw::core::ui;
+namespace page = bw::shell;
 
 namespace {
 
@@ -41,26 +41,14 @@ QString U(const std::string& text) { return QString::fromStdString(text); }
 const char kEmptyInfo[] =
     "应用名：\n包名：\n软件版本：()\n最低兼容：(Android ?)\n最优支持：(Android ?)\n架构：32位";
 
-struct Harness {
-  FakeToolFolder tools;
-  bw::core::Globals globals;
-  ScriptedUserInteraction ui;
-  std::unique_ptr<MainWindow> window;
+struct Harness : bw::testing::WindowHarness {
   bw::apps::ui::AppPage* app_page = nullptr;
 
   explicit Harness(const std::string& serial = "X1") {
-    globals.RunDir = tools.RunDir();
-    globals.ToolDir = tools.ToolDir();
-    globals.CurrentSerial.Set(serial);
-    page::MainWindowServices services;
-    services.globals = &globals;
-    services.ui = &ui;
-    services.exit_program = [](int) {};
-    services.end_user_tool_processes = [] {};
-    window = std::make_unique<MainWindow>(std::move(services));
-    window->show();
-    window->Create(false);
-    app_page = bw::apps::ui::AttachAppPage(*window);
+    if (!serial.empty()) globals.Current.Set({serial, "device", false});
+    Start(false);
+    app_page = window->findChild<bw::apps::ui::AppPage*>(QString::fromUtf8("应用页"));
+    if (app_page == nullptr) qFatal("no app page");
     ShowAppTab();
     ui.ClearCalls();  // the start-up notice
   }
@@ -70,12 +58,6 @@ struct Harness {
     window->SelectToolsTab(1);
   }
 
-  template <typename T>
-  T* Get(const char* name) const {
-    T* control = window->Control<T>(name);
-    if (control == nullptr) qFatal("no control named %s", name);
-    return control;
-  }
   void Click(const char* button) {
     ShowAppTab();
     QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton);
@@ -115,7 +97,6 @@ class AppPageTest : public QObject {
   void NameWithoutDotRunsNothing();
   void ClearDataWithoutDeviceStillRuns();
   void LaunchWithRelativeActivity();
-  void EntryWithStateAddressesTheSerialAlone();
   void SimpleOperationsReportByTheToolsAnswer();
   void FreezeSendsBothCommandsAndJudgesTheNewState();
   void UninstallTable();
@@ -283,15 +264,6 @@ void AppPageTest::ClearDataWithoutDeviceStillRuns() {
   QCOMPARE(boxes.size(), size_t{1});
   QCOMPARE(boxes[0].title, std::string("错误"));
   QVERIFY(boxes[0].text.find("error:") != std::string::npos);
-}
-
-void AppPageTest::EntryWithStateAddressesTheSerialAlone() {
-  // An offline or unauthorized entry keeps its tab and state in the current-device text.
-  Harness h("X1\tunauthorized");
-  h.SetPackage("com.example.app");
-  h.tools.ClearCalls();
-  h.Click("按钮_应用_强行停止");
-  QCOMPARE(h.Adb(), (std::vector<Args>{Shell({"am", "force-stop", "com.example.app"})}));
 }
 
 void AppPageTest::LaunchWithRelativeActivity() {

@@ -1,0 +1,50 @@
+# Keeps the layers honest at configure time:
+#  * the core libraries link no Qt;
+#  * the shell and the core neither link an area's library nor include an area's header.
+# A violation stops the configure step with the offending file or library named.
+
+function(bw_check_layers)
+  set(core_libs bw_platform bw_core bw_net)
+  foreach(area IN LISTS BW_AREAS)
+    if(TARGET bw_${area})
+      list(APPEND core_libs bw_${area})
+    endif()
+  endforeach()
+  foreach(lib IN LISTS core_libs)
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${lib} LINK_LIBRARIES)
+    endif()
+    if(deps MATCHES "Qt6::")
+      message(FATAL_ERROR "${lib} is core code and must not link Qt")
+    endif()
+  endforeach()
+
+  string(JOIN "|" area_names ${BW_AREAS})
+  foreach(lib bw_platform bw_core bw_net bw_shell)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep MATCHES "^bw_(${area_names})(_ui)?$")
+        message(FATAL_ERROR "${lib} links the area library ${dep}: the shell and the core never depend on an area")
+      endif()
+    endforeach()
+  endforeach()
+
+  file(GLOB_RECURSE lower_files CONFIGURE_DEPENDS
+       ${BW_SRC_ROOT}/shell/*.h ${BW_SRC_ROOT}/shell/*.cpp
+       ${BW_SRC_ROOT}/core/*.h ${BW_SRC_ROOT}/core/*.cpp
+       ${BW_SRC_ROOT}/net/*.h ${BW_SRC_ROOT}/net/*.cpp
+       ${BW_SRC_ROOT}/platform/*.h ${BW_SRC_ROOT}/platform/*.cpp)
+  foreach(file IN LISTS lower_files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${area_names})/")
+    if(includes)
+      list(GET includes 0 first)
+      string(STRIP "${first}" first)
+      file(RELATIVE_PATH shown ${BW_SRC_ROOT} ${file})
+      message(FATAL_ERROR "src/${shown} includes an area header (${first}): the shell and the core never "
+                          "include an area; register the area in src/app/ instead")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,30 @@
+#include "app/areas.h"
+
+#include "apps/ui/apps_area.h"
+#include "device/ui/device_area.h"
+#include "extensions/ui/extensions_area.h"
+#include "fastboot/ui/fastboot_area.h"
+#include "input/ui/input_area.h"
+#include "settings/ui/settings_area.h"
+#include "store/ui/store_area.h"
+#include "system/ui/system_area.h"
+#include "update/ui/update_area.h"
+
+namespace bw::app {
+
+std::vector<shell::AreaRegistration> AllAreas() {
+  // Settings first: the other areas' start-up hooks read what the settings file set.
+  return {
+      settings::ui::RegisterSettingsArea,
+      device::ui::RegisterDeviceArea,
+      apps::ui::RegisterAppsArea,
+      input::ui::RegisterInputArea,
+      system::ui::RegisterSystemArea,
+      fastboot::ui::RegisterFastbootArea,
+      extensions::ui::RegisterExtensionsArea,
+      store::ui::RegisterStoreArea,
+      update::ui::RegisterUpdateArea,
+  };
+}
+
+}  // namespace bw::app

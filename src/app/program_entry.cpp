@@ -1,0 +1,130 @@
+#include "app/program_entry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/areas.h"
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "net/web_client.h"
+#include "platform/termination.h"
+#include "platform/user_processes.h"
+#include "shell/input_window.h"
+#include "shell/main_window.h"
+#include "shell/qt_user_interaction.h"
+
+namespace bw::app {
+
+namespace {
+
+// Stands in for a first window whose own features are not there yet.
+std::unique_ptr<QWidget> PlainWindow(const QString& caption, const QString& text) {
+  auto window = std::make_unique<QWidget>();
+  window->setWindowTitle(caption);
+  window->resize(800, 480);
+  auto* layout = new QVBoxLayout(window.get());
+  auto* label = new QLabel(text, window.get());
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  return window;
+}
+
+// Qt's own dialogs and buttons speak the program's language.
+void LoadQtTranslations(QApplication& app) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QString::fromLatin1(name), folder)) {
+      QCoreApplication::installTranslator(translator);
+      return;
+    }
+    delete translator;
+  }
+}
+
+void ExitCleanup() { core::SetUiEventHook({}); }
+
+}  // namespace
+
+int ProgramEntry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("Bridgewick");
+  app.setQuitOnLastWindowClosed(true);
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  LoadQtTranslations(app);
+
+  core::Globals globals;
+  core::InitGlobals(globals);
+
+  // Calls that must still block on this thread keep the windows painted while they wait.
+  core::SetUiEventHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  core::StartUp(globals, core::ResolveRunDir(), std::move(args));
+
+  std::unique_ptr<shell::QtUserInteraction> interaction;  // outlives the first window
+  std::unique_ptr<shell::CurrentDeviceSignal> device;
+  std::unique_ptr<QWidget> first_window;
+  if (globals.CommandLineArgs.empty()) {
+    interaction = std::make_unique<shell::QtUserInteraction>();
+    device = std::make_unique<shell::CurrentDeviceSignal>(globals.Current);
+    shell::MainWindowServices services;
+    services.context.globals = &globals;
+    services.context.ui = interaction.get();
+    services.context.runner = &core::DefaultRunner();
+    services.context.web = &net::DefaultWebClient();
+    services.context.device = device.get();
+    services.context.exit_program = [](int code) { QCoreApplication::exit(code); };
+    services.context.blur_window = [](QWidget*) { return false; };
+    shell::QtUserInteraction* ui = interaction.get();
+    services.context.input_prompt = [ui](const std::string& prompt, bool masked, std::string* answer) {
+      return shell::RunInputWindow(prompt, masked, *ui, QApplication::activeWindow(), answer);
+    };
+    services.end_user_tool_processes = [] { platform::EndCurrentUserProcessesNamed({"adb", "fastboot"}); };
+    services.areas = AllAreas();
+    auto window = std::make_unique<shell::MainWindow>(std::move(services));
+    interaction->SetOwner(window.get());
+    window->Create();
+    first_window = std::move(window);
+  } else {
+    first_window = PlainWindow("APK信息解析快装", QString::fromStdString(globals.CommandLineArgs.front()));
+  }
+  first_window->show();
+
+  // A polite request to end (logout, kill) takes the same road as the close button.
+  QPointer<QWidget> window_guard(first_window.get());
+  platform::OnTerminationRequest([window_guard] {
+    QCoreApplication* app_instance = QCoreApplication::instance();
+    if (app_instance == nullptr) return;
+    QMetaObject::invokeMethod(
+        app_instance,
+        [window_guard] {
+          if (auto* main_window = qobject_cast<shell::MainWindow*>(window_guard.data())) {
+            main_window->CloseProgram();
+          } else {
+            QCoreApplication::quit();
+          }
+        },
+        Qt::QueuedConnection);
+  });
+
+  const int exit_code = app.exec();
+  first_window.reset();
+  device.reset();
+  ExitCleanup();
+  return exit_code;
+}
+
+}  // namespace bw::app

@@ -1,0 +1,55 @@
+#include "apps/ui/apps_area.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "apps/ui/app_page.h"
+#include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
+
+namespace bw::apps::ui {
+namespace {
+
+constexpr int kAppTab = 1;
+constexpr int kAppListTab = 7;
+constexpr int kProcessTab = 9;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, QWidget* tab) {
+  AppPageServices services;
+  services.globals = context.globals;
+  services.ui = context.ui;
+  services.runner = context.runner;
+  services.require_device = [&window] { return window.RequireDevice(); };
+  new AppPage(tab, std::move(services), tab);
+  auto link = [&window, tab](const char* name, const char* caption, int left, std::function<void()> go) {
+    auto* button = shell::PlaceButton(tab, name, U(caption), QRect(left, 352, 140, 36));
+    QObject::connect(button, &QPushButton::clicked, &window, std::move(go));
+  };
+  link("超级按钮_应用管理按钮1", "应用列表", 24, [&window] { window.SelectToolsTab(kAppListTab); });
+  link("超级按钮_后台管理按钮", "后台管理", 176, [&window] { window.SelectToolsTab(kProcessTab); });
+  link("超级按钮EX17", "澄岚应用商店", 328, [&window] { window.OpenPage(shell::kStoreHomePage); });
+}
+
+}  // namespace
+
+void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+  registry.AddToolsTab({kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
+  registry.AddToolsTab({kAppListTab, "应用列表", [](QWidget* tab) {
+                          shell::PlaceButton(tab, "超级按钮EX20", U("刷新应用列表"), QRect(500, 4, 148, 30));
+                        }});
+  registry.AddToolsTab({kProcessTab, "后台管理", {}});
+  // A file dropped anywhere goes to the install box of the app page.
+  registry.SetDropHandler([&window](const QString& path) {
+    window.Control<QLineEdit>("编辑框_应用_安装")->setText(path);
+    window.SelectPage(shell::kToolsPage);
+    window.SelectToolsTab(kAppTab);
+    window.Control<QListWidget>("工具选择")->setCurrentRow(kAppTab);
+    window.ShowBackButton();
+  });
+}
+
+}  // namespace bw::apps::ui

@@ -1,0 +1,10 @@
+// The fastboot area: the fastboot tab of the tools page.
+#pragma once
+
+#include "shell/area.h"
+
+namespace bw::fastboot::ui {
+
+void RegisterFastbootArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+
+}  // namespace bw::fastboot::ui

@@ -1,0 +1,11 @@
+// The settings area: the settings page, and reading the settings file when the window is created.
+#pragma once
+
+#include "shell/area.h"
+
+namespace bw::settings::ui {
+
+void RegisterSettingsArea(shell::MainWindow& window, const shell::AreaContext& context,
+                          shell::AreaRegistry& registry);
+
+}  // namespace bw::settings::ui

@@ -1,0 +1,142 @@
+// How a feature area plugs into the shell: the context every page factory is given, and the registration of
+// pages, tools tabs, the dropped-file handler and the hooks that run at start and at close. The shell never
+// names an area; src/app/ registers each of them once.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/command_runner.h"
+#include "core/current_device.h"
+#include "core/globals.h"
+#include "core/user_interaction.h"
+
+class QWidget;
+
+namespace bw::net {
+class WebClient;
+}
+
+namespace bw::shell {
+
+class MainWindow;
+
+// Indexes of the pages of 主选择夹. The numbering is the frame's: an area registers the page it fills.
+enum MainPage : int {
+  kHomePage = 0,
+  kDevicesPage = 1,
+  kWirelessPage = 2,
+  kToolsPage = 3,
+  kSettingsPage = 4,
+  kAboutPage = 5,
+  kUpdatePage = 6,
+  kExtensionStorePage = 7,
+  kExtensionDetailsPage = 8,
+  kStoreHomePage = 9,
+  kAppDetailsPage = 10,
+  kAppListPage = 11,
+  kAppCategoriesPage = 12,
+};
+inline constexpr int kMainPageCount = 13;
+inline constexpr int kToolsTabCount = 10;
+inline constexpr int kFastbootToolsTab = 8;
+
+// The Qt face of the current device: the same value, with a signal on the UI thread whenever it changes.
+class CurrentDeviceSignal : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CurrentDeviceSignal(core::CurrentDevice& device, QObject* parent = nullptr);
+  ~CurrentDeviceSignal() override;
+  core::DeviceChoice Get() const { return device_.Get(); }
+  core::CurrentDevice& value() const { return device_; }
+
+ signals:
+  void changed();
+
+ private:
+  core::CurrentDevice& device_;
+};
+
+// The generic input prompt (prompt, masked) → answer; false when closed without OK.
+using InputPrompt = std::function<bool(const std::string& prompt, bool masked, std::string* answer)>;
+
+// What every page factory is given. Built once in src/app/; every pointer is set (a missing one is a
+// construction error, see Validate).
+struct AreaContext {
+  core::Globals* globals = nullptr;
+  core::UserInteraction* ui = nullptr;
+  core::CommandRunner* runner = nullptr;
+  net::WebClient* web = nullptr;
+  CurrentDeviceSignal* device = nullptr;
+  InputPrompt input_prompt;
+  // The desktop blur behind the window; true when it took effect.
+  std::function<bool(QWidget*)> blur_window;
+  // Ends the program with an exit code (the close sequence's last step).
+  std::function<void(int)> exit_program;
+
+  // The run and tool folders (set by start-up before any page is built).
+  const std::string& run_dir() const { return globals->RunDir; }
+  const std::string& tool_dir() const { return globals->ToolDir; }
+
+  // Empty when complete; otherwise names what is missing.
+  std::string Missing() const;
+};
+
+// A page of 主选择夹 filled by an area.
+struct PageSpec {
+  int id = kHomePage;
+  // Where the back button leads from this page; ignored when `back` is set.
+  int back_target = kHomePage;
+  // A back step of the area's own (a slide, or a target it remembers).
+  std::function<void()> back;
+  // Brings the page into view when it is opened from the home tiles (slides); empty = just select it.
+  std::function<void()> slide_in;
+  // Builds the page's controls into `page` (already named 主选择夹_页N) and wires them.
+  std::function<void(QWidget* page)> build;
+};
+
+// A tab of the tools page's 选择夹_工具.
+struct ToolsTabSpec {
+  int index = 0;
+  const char* caption = "";
+  // Builds the tab's controls into `tab` (titled, with its panel); may be empty for a tab still to come.
+  std::function<void(QWidget* tab)> build;
+};
+
+// What an area registers. Areas register before the window is built; pages and tabs are built in
+// registration order.
+class AreaRegistry {
+ public:
+  void AddPage(PageSpec spec) { pages_.push_back(std::move(spec)); }
+  void AddToolsTab(ToolsTabSpec spec) { tabs_.push_back(std::move(spec)); }
+  // The handler of files dropped on the window (one; a later one replaces it).
+  void SetDropHandler(std::function<void(const QString& path)> handler) { drop_ = std::move(handler); }
+  // Runs once the window is built and the settings are read, with start_threads as given to Create.
+  void OnCreated(std::function<void(bool start_threads)> hook) { created_.push_back(std::move(hook)); }
+  // Runs first in the close sequence, before the window's own children are ended: an area stops its
+  // background work here. Must not wait on a tool.
+  void OnClosing(std::function<void()> hook) { closing_.push_back(std::move(hook)); }
+
+  const std::vector<PageSpec>& pages() const { return pages_; }
+  const std::vector<ToolsTabSpec>& tabs() const { return tabs_; }
+  const std::function<void(const QString&)>& drop_handler() const { return drop_; }
+  const std::vector<std::function<void(bool)>>& created_hooks() const { return created_; }
+  const std::vector<std::function<void()>>& closing_hooks() const { return closing_; }
+
+ private:
+  std::vector<PageSpec> pages_;
+  std::vector<ToolsTabSpec> tabs_;
+  std::function<void(const QString&)> drop_;
+  std::vector<std::function<void(bool)>> created_;
+  std::vector<std::function<void()>> closing_;
+};
+
+// An area's registration: given the window being built (for navigation and its frame), the context and the
+// registry. Called once, before the pages are built.
+using AreaRegistration = std::function<void(MainWindow& window, const AreaContext& context, AreaRegistry& registry)>;
+
+}  // namespace bw::shell

@@ -1,0 +1,259 @@
+#include "shell/main_window.h"
+
+#include <QDropEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+#include "core/settings.h"
+#include "core/tool_versions.h"
+#include "shell/easing_timer.h"
+#include "shell/home_icons.h"
+#include "shell/main_window_widgets.h"
+
+namespace bw::shell {
+namespace {
+
+// Hands files dropped anywhere on the window to the window's handler.
+class DropTarget : public QObject {
+ public:
+  DropTarget(MainWindow* window) : QObject(window), window_(window) {
+    setObjectName(QString::fromUtf8("拖放对象_拖入文件"));
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (!FirstLocalFile(drag->mimeData()).isEmpty()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString path = FirstLocalFile(drop->mimeData());
+      if (!path.isEmpty()) {
+        drop->acceptProposedAction();
+        window_->OnFileDropped(path);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static QString FirstLocalFile(const QMimeData* data) {
+    if (data == nullptr) return {};
+    for (const QUrl& url : data->urls()) {
+      if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return {};
+  }
+
+  MainWindow* window_;
+};
+
+// Pressing on a title-like label moves the window: through the window manager where it offers that,
+// otherwise by following the mouse.
+class MoveHandle : public QObject {
+ public:
+  explicit MoveHandle(QWidget* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return false;
+      QWindow* handle = window_->windowHandle();
+      dragging_ = handle == nullptr || !handle->startSystemMove();
+      offset_ = mouse->globalPosition().toPoint() - window_->frameGeometry().topLeft();
+    } else if (event->type() == QEvent::MouseMove && dragging_) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->buttons() & Qt::LeftButton) window_->move(mouse->globalPosition().toPoint() - offset_);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      dragging_ = false;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  bool dragging_ = false;
+  QPoint offset_;
+};
+
+constexpr std::chrono::milliseconds kCloseGrace{300};
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      context_(std::move(services.context)),
+      end_user_tool_processes_(std::move(services.end_user_tool_processes)),
+      animators_(std::move(services.animators)),
+      areas_(std::move(services.areas)) {
+  if (const std::string missing = context_.Missing(); !missing.empty()) {
+    throw std::invalid_argument("main window built without its " + missing);
+  }
+  if (!end_user_tool_processes_) throw std::invalid_argument("main window built without its close step");
+  if (!animators_) animators_ = MakePageAnimators();
+
+  setObjectName(QString::fromUtf8("窗口"));
+  setWindowTitle(Q(core::kMainWindowCaption));
+  setFixedSize(800, 480);
+  setWindowIcon(QIcon(DrawHomeIcon(HomeIcon::kDriver, QColor(0x2e, 0x8b, 0xff))));
+  BuildFrame();
+  BuildAreas();
+  ConnectNavigation();
+  WatchMoveHandles();
+}
+
+MainWindow::~MainWindow() { StopBackgroundWork(); }
+
+void MainWindow::BuildFrame() {
+  background_ = Place<QWidget>(this, "主窗口", QRect(0, 0, 800, 480));
+  background_->setAttribute(Qt::WA_StyledBackground);
+  background_->setStyleSheet(DarkSkinStyleSheet());
+
+  pages_ = Place<QStackedWidget>(background_, "主选择夹", QRect(0, 0, 800, 480));
+  for (int i = 0; i < kMainPageCount; ++i) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QString::fromUtf8("主选择夹_页%1").arg(i));
+    pages_->addWidget(page);
+  }
+  BuildHomePage(pages_->widget(kHomePage));
+  BuildToolsPage(pages_->widget(kToolsPage));
+
+  auto* back = PlaceButton(background_, "按钮_返回按钮", QString::fromUtf8("‹ 返回"), QRect(0, 0, 64, 32));
+  back->setProperty("bwClass", "titleBar");
+  back->setGraphicsEffect(new QGraphicsOpacityEffect(back));
+  back->hide();
+  back_button_ = back;
+  auto* minimise = PlaceButton(background_, "最小化", QString::fromUtf8("—"), QRect(736, 0, 32, 32));
+  auto* close = PlaceButton(background_, "关闭", QString::fromUtf8("✕"), QRect(768, 0, 32, 32));
+  for (QPushButton* button : {minimise, close}) button->setProperty("bwClass", "titleBar");
+  auto* version = PlaceLabel(background_, "标签EX36", {}, QRect(560, 456, 232, 20), "version");
+  version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  clock_ = new QTimer(this);
+  clock_->setObjectName(QString::fromUtf8("时钟1"));
+}
+
+void MainWindow::BuildAreas() {
+  for (const AreaRegistration& area : areas_) area(*this, context_, registry_);
+  for (const ToolsTabSpec& tab : registry_.tabs()) {
+    QWidget* widget = ToolsTab(tab.index);
+    if (widget == nullptr) throw std::invalid_argument("no tools tab " + std::to_string(tab.index));
+    widget->setWindowTitle(QString::fromUtf8(tab.caption));
+    if (auto* title = widget->findChild<QLabel*>(QString::fromUtf8("标签_工具页标题"))) {
+      title->setText(QString::fromUtf8(tab.caption));
+    }
+    if (tab.build) tab.build(widget);
+  }
+  for (const PageSpec& spec : registry_.pages()) {
+    if (spec.id <= kHomePage || spec.id >= kMainPageCount || spec.id == kToolsPage) {
+      throw std::invalid_argument("page " + std::to_string(spec.id) + " belongs to the frame");
+    }
+    if (!page_specs_.emplace(spec.id, spec).second) {
+      throw std::invalid_argument("page " + std::to_string(spec.id) + " registered twice");
+    }
+    if (spec.build) spec.build(pages_->widget(spec.id));
+  }
+  // Raised over the pages the areas just filled.
+  back_button_->raise();
+  Control<QWidget>("最小化")->raise();
+  Control<QWidget>("关闭")->raise();
+}
+
+void MainWindow::Create(bool start_threads) {
+  Control<QLabel>("标签EX36")->setText(Q(core::kProgramVersion));
+  core::TrayNoticeRequest notice;
+  notice.title = "提示";
+  notice.text = "正在初始化ADB服务";
+  notice.kind = core::NoticeKind::kInformation;
+  notice.timeout_seconds = 10;
+  ui().ShowTrayNotice(notice);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  for (const auto& hook : registry_.created_hooks()) hook(start_threads);
+  ApplyHomePage();
+  setAcceptDrops(true);
+  if (drop_target_ == nullptr) {
+    drop_target_ = new DropTarget(this);
+    installEventFilter(drop_target_);
+  }
+}
+
+void MainWindow::ApplyHomePage() {
+  const auto& lines = globals().OptionLines;
+  const std::string value =
+      lines.size() >= core::kHomePageLine ? core::OptionValue(lines[core::kHomePageLine - 1]) : std::string();
+  if (value == "1") {
+    ShowBackButton();
+    SelectPage(kToolsPage);
+  } else if (value == "2" && page_specs_.count(kStoreHomePage) != 0) {
+    ShowBackButton();
+    SelectPage(kStoreHomePage);
+  }
+}
+
+int MainWindow::CurrentPage() const { return pages_->currentIndex(); }
+
+void MainWindow::SelectPage(int page) { pages_->setCurrentIndex(page); }
+
+void MainWindow::SelectToolsTab(int tab) { tools_tabs_->setCurrentIndex(tab); }
+
+QWidget* MainWindow::Page(int page) const { return pages_->widget(page); }
+
+QWidget* MainWindow::ToolsTab(int tab) const { return tools_tabs_->widget(tab); }
+
+void MainWindow::StopBackgroundWork() {
+  if (closing_) return;
+  closing_ = true;
+  for (const auto& hook : registry_.closing_hooks()) hook();
+}
+
+void MainWindow::CloseProgram() {
+  clock_->stop();
+  background_->hide();
+  hide();
+  StopBackgroundWork();
+  // Children that ignore the polite request are killed after the grace, so no hung tool holds the exit.
+  core::ShutdownAllRuns(kCloseGrace);
+  end_user_tool_processes_();
+  EndProgram(0);
+}
+
+bool MainWindow::RequireDevice() {
+  if (device_guard_) return device_guard_();
+  return context_.device->Get().ready();
+}
+
+void MainWindow::OnFileDropped(const QString& path) {
+  if (registry_.drop_handler()) registry_.drop_handler()(path);
+}
+
+void MainWindow::WatchMoveHandles() {
+  auto* mover = new MoveHandle(this);
+  for (const char* name : {"标签_设备_所有工具", "标签_检查更新_标题", "标签EX24", "图片框_关于_logo"}) {
+    if (QWidget* handle = Control<QWidget>(name)) handle->installEventFilter(mover);
+  }
+}
+
+std::unique_ptr<MainWindow> CreateMainWindow(MainWindowServices services, bool start_threads) {
+  auto window = std::make_unique<MainWindow>(std::move(services));
+  window->Create(start_threads);
+  return window;
+}
+
+}  // namespace bw::shell

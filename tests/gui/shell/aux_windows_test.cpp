@@ -1,0 +1,175 @@
+// The small shared windows on the offscreen platform: the input window, the progress window and the
+// donation window.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <string>
+
+#include "core/globals.h"
+#include "fixtures/scripted_user_interaction.h"
+#include "update/ui/donation_window.h"
+#include "shell/input_window.h"
+#include "shell/progress_window.h"
+
+using bw::update::ui::DonationWindow;
+using bw::shell::InputWindow;
+using bw::shell::ProgressWindow;
+using bw::testing::ScriptedUserInteraction;
+using bw::testing::UiCallKind;
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+template <typename T>
+T* Child(QWidget* window, const char* name) {
+  T* child = window->findChild<T*>(U(name));
+  if (child == nullptr) qFatal("no child named %s", name);
+  return child;
+}
+
+// Acts on the modal window once its own event loop runs.
+void WhenModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, qApp, [act] {
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    act(QApplication::activeModalWidget());
+  });
+}
+
+}  // namespace
+
+class AuxWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void InputWindowMasksPasswordPrompts();
+  void InputWindowLoadsATextFile();
+  void InputWindowAnswersOnlyOnOk();
+  void ProgressWindowCaptionAndModes();
+  void ProgressWindowSpinsAndTicksInInstallMode();
+  void DonationWindowShowsPicturesOrSaysWhichAreMissing();
+};
+
+void AuxWindowsTest::InputWindowMasksPasswordPrompts() {
+  ScriptedUserInteraction ui;
+  InputWindow plain("请输入设备解锁码，具体获取方法可以百度", false, ui);
+  QCOMPARE(plain.size(), QSize(336, 157));
+  QCOMPARE(Child<QLineEdit>(&plain, "编辑框_输入内容")->echoMode(), QLineEdit::Normal);
+  QCOMPARE(Child<QLabel>(&plain, "通用输入窗口EX")->text(), U("请输入设备解锁码，具体获取方法可以百度"));
+  QCOMPARE(Child<QPushButton>(&plain, "按钮EX1")->text(), U("确定"));
+  InputWindow secret("请输入密码：", false, ui);
+  QCOMPARE(Child<QLineEdit>(&secret, "编辑框_输入内容")->echoMode(), QLineEdit::Password);
+}
+
+void AuxWindowsTest::InputWindowLoadsATextFile() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(U("码.txt"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("unlock-1234");
+  file.close();
+
+  ScriptedUserInteraction ui;
+  InputWindow window("Please Input Something：", false, ui);
+  auto* edit = Child<QLineEdit>(&window, "编辑框_输入内容");
+  edit->setText("typed");
+  ui.ChooseFileNext("");  // cancelled: the box keeps its text
+  Child<QPushButton>(&window, "超级按钮_上传文件")->click();
+  QCOMPARE(edit->text(), U("typed"));
+  ui.ChooseFileNext(path.toStdString());
+  Child<QPushButton>(&window, "超级按钮_上传文件")->click();
+  QCOMPARE(edit->text(), U("unlock-1234"));
+  const auto dialogs = ui.CallsOf(UiCallKind::kChooseOpenFile);
+  QCOMPARE(dialogs.size(), size_t{2});
+  QCOMPARE(dialogs[1].title, std::string("请选择文件："));
+  QCOMPARE(dialogs[1].filter, std::string("文本文档(*.txt)|*.txt"));
+}
+
+void AuxWindowsTest::InputWindowAnswersOnlyOnOk() {
+  ScriptedUserInteraction ui;
+  std::string answer = "earlier";
+  WhenModal([](QWidget* window) {
+    Child<QLineEdit>(window, "编辑框_输入内容")->setText("ignored");
+    static_cast<QDialog*>(window)->reject();  // the close button
+  });
+  QVERIFY(!bw::shell::RunInputWindow("Please Input Something：", false, ui, nullptr, &answer));
+  QCOMPARE(answer, std::string("earlier"));
+
+  WhenModal([](QWidget* window) {
+    QTest::keyClicks(Child<QLineEdit>(window, "编辑框_输入内容"), "mbtw58306427");
+    QTest::mouseClick(Child<QPushButton>(window, "按钮EX1"), Qt::LeftButton);
+  });
+  QVERIFY(bw::shell::RunInputWindow("Please Input Something：", false, ui, nullptr, &answer));
+  QCOMPARE(answer, std::string("mbtw58306427"));
+}
+
+void AuxWindowsTest::ProgressWindowCaptionAndModes() {
+  struct Case {
+    const char* dialog_text;
+    const char* caption;
+    bool install;
+  };
+  const Case cases[] = {
+      {"", "正在加载，请稍后......", false},
+      {"正在下载,请稍后......", "正在下载,请稍后......", false},
+      {"正在安装,请稍侯......", "正在安装,请稍侯......", true},
+      {"正在下载并安装", "正在下载并安装", true},
+  };
+  for (const Case& c : cases) {
+    bw::core::Globals globals;
+    globals.DialogText.Set(c.dialog_text);
+    ProgressWindow window(globals);
+    QCOMPARE(window.size(), QSize(225, 75));
+    QCOMPARE(Child<QLabel>(&window, "标签EX1")->text(), U(c.caption));
+    QCOMPARE(Child<QLabel>(&window, "标签EX2")->text(), U("这不需要很长时间。"));
+    QCOMPARE(window.install_mode(), c.install);
+    QCOMPARE(Child<QLabel>(&window, "标签EX3")->isVisibleTo(&window), c.install);
+    QCOMPARE(Child<QLabel>(&window, "标签EX3")->x(), 192);
+    QVERIFY(Child<QProgressBar>(&window, "进度条EX1")->isVisibleTo(&window));
+    QCOMPARE(Child<QTimer>(&window, "时钟2")->isActive(), c.install);
+    QCOMPARE(Child<QTimer>(&window, "时钟1")->interval(), 10);
+  }
+}
+
+void AuxWindowsTest::ProgressWindowSpinsAndTicksInInstallMode() {
+  bw::core::Globals globals;
+  globals.DialogText.Set("正在安装,请稍侯......");
+  int ticks = 0;
+  ProgressWindow window(globals, nullptr, [&ticks](ProgressWindow&) { ++ticks; });
+  window.show();
+  QTRY_VERIFY(window.spinner_angle() >= 80);
+  QCOMPARE(static_cast<int>(window.spinner_angle()) % 8, 0);
+  QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+}
+
+void AuxWindowsTest::DonationWindowShowsPicturesOrSaysWhichAreMissing() {
+  QTemporaryDir run_dir;
+  {
+    DonationWindow window(run_dir.path().toStdString());
+    QCOMPARE(window.size(), QSize(397, 250));
+    QCOMPARE(window.windowTitle(), U("您的支持是Bridgewick开发最大的动力！"));
+    QCOMPARE(Child<QLabel>(&window, "标签EX1")->text(),
+             U("         微信赞赏码                             支付宝收款码"));
+    QVERIFY(Child<QLabel>(&window, "图片框EX1")->text().contains(U("Data/Donation/wechat.png")));
+    QVERIFY(Child<QLabel>(&window, "图片框EX2")->text().contains(U("Data/Donation/alipay.png")));
+  }
+  QVERIFY(QDir(run_dir.path()).mkpath("Data/Donation"));
+  QImage picture(40, 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QVERIFY(picture.save(run_dir.filePath("Data/Donation/wechat.png")));
+  DonationWindow window(run_dir.path().toStdString());
+  QVERIFY(!Child<QLabel>(&window, "图片框EX1")->pixmap().isNull());
+  QVERIFY(Child<QLabel>(&window, "图片框EX1")->text().isEmpty());
+  QVERIFY(Child<QLabel>(&window, "图片框EX2")->pixmap().isNull());
+}
+
+QTEST_MAIN(AuxWindowsTest)
+#include "aux_windows_test.moc"
