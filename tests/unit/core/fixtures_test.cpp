@@ -1,6 +1,8 @@
 // The test fixtures themselves: the fake tool folder and the APK builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -66,6 +68,80 @@ TEST(FakeToolFolderTest, AnswersFromRules) {
   for (int i = 0; i < 4; ++i) connects.push_back(RunCommand(Tool(tools, "adb", {"connect", "h:1"})).output);
   EXPECT_EQ(connects, (std::vector<std::string>{"connected to x\n", "authenticate\n", "authenticate\n",
                                                 "failed to connect to 'h:1': Connection refused\n"}));
+}
+
+TEST(FakeToolFolderTest, LimitedRuleAnswersExactlyItsUsesUnderConcurrentCalls) {
+  FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  constexpr int kUses = 7;
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 4;
+  tools.On("adb", {"connect"}).Prints("limited\n").Times(kUses);
+  std::atomic<int> limited{0};
+  std::atomic<int> other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::string output = RunCommand(Tool(tools, "adb", {"connect", "h:1"})).output;
+        ++(output == "limited\n" ? limited : other);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(limited.load(), kUses);
+  EXPECT_EQ(other.load(), kThreads * kCallsEach - kUses);
+}
+
+TEST(FakeToolFolderTest, AdbReadsAnEmptySerialAsAnyDevice) {
+  FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  tools.On("adb", {"shell", "getprop"}).Prints("any device: {arg:2}\n");
+  tools.On("adb", {"-s", "X1", "shell", "getprop"}).Prints("X1\n");
+  const struct {
+    const char* name;
+    Args args;
+    std::string output;
+  } cases[] = {
+      {"empty serial", {"-s", "", "shell", "getprop", "ro.serialno"}, "any device: ro.serialno\n"},
+      {"empty serial among options",
+       {"-P", "5037", "-s", "", "reboot"},
+       "error: no devices/emulators found\n"},
+      {"no serial", {"shell", "getprop", "b"}, "any device: b\n"},
+      {"named serial", {"-s", "X1", "shell", "getprop", "c"}, "X1\n"},
+      {"empty serial, no rule", {"-s", "", "reboot"}, "error: no devices/emulators found\n"},
+      {"empty word after the command", {"shell", "getprop", "-s", ""}, "any device: -s\n"},
+  };
+  std::vector<Args> sent;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunCommand(Tool(tools, "adb", c.args)).output, c.output);
+    sent.push_back(c.args);
+  }
+  EXPECT_EQ(tools.CallsOf("adb"), sent);  // recorded exactly as given, "-s" "" included
+}
+
+TEST(FakeToolFolderTest, SevenZipHandsArchiveWorkToTheInstalledSevenZip) {
+  const auto real =
+      std::find_if(std::begin(fake_tool::kRealSevenZipPaths), std::end(fake_tool::kRealSevenZipPaths),
+                   [](const char* path) { return std::filesystem::exists(path); });
+  if (real == std::end(fake_tool::kRealSevenZipPaths)) GTEST_SKIP() << "no 7-Zip installed";
+  FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  ASSERT_TRUE(WriteTextFile(tools.RunDir() + "/in/文件 1.txt", "packed"));
+  const std::string archive = tools.RunDir() + "/out 包.7z";
+  Command add = Tool(tools, "7z", {"a", archive, "文件 1.txt"});
+  add.working_dir = tools.RunDir() + "/in";
+  const CommandResult added = RunCommand(add);
+  ASSERT_EQ(added.exit_status, 0) << added.output;
+  // The banner names the program that did the work: the first of the known places that exists.
+  const std::string banner = RunCommand(Command{*real, {"i"}, {}}).output;
+  EXPECT_EQ(added.output.substr(0, added.output.find('\n', 1)), banner.substr(0, banner.find('\n', 1)));
+
+  const CommandResult extracted =
+      RunCommand(Tool(tools, "7z", {"x", archive, "-o" + tools.RunDir() + "/back", "-y"}));
+  ASSERT_EQ(extracted.exit_status, 0) << extracted.output;
+  EXPECT_EQ(ReadTextFile(tools.RunDir() + "/back/文件 1.txt"), "packed");
 }
 
 TEST(FakeToolFolderTest, PrintsDaemonChatterAndWritesFiles) {
