@@ -27,8 +27,31 @@ struct ProcessRequest {
 
 // How a reaped child ended.
 struct ProcessExit {
-  bool signalled = false;  // ended by a signal (or forcibly terminated) rather than by itself
-  int code = -1;           // its exit status, or the signal number when signalled
+  bool signalled = false;       // ended by a signal (or forcibly terminated) rather than by itself
+  int code = -1;                // its exit status, or the signal number when signalled
+  bool ended_by_close = false;  // EndAllChildren had asked it to end before it was reaped
+};
+
+// A flag one thread raises and others wait on, also next to a child's pipe (a cancel request, the close).
+// Raise is safe from any thread and wakes every waiter at once; the flag stays up until Lower.
+class WakeEvent {
+ public:
+  WakeEvent();
+  ~WakeEvent();
+  WakeEvent(const WakeEvent&) = delete;
+  WakeEvent& operator=(const WakeEvent&) = delete;
+
+  void Raise();
+  void Lower();
+  bool raised() const;
+
+  // Blocks until one of the events is raised or timeout passes (negative = no limit); true when one is up.
+  static bool WaitForAny(const std::vector<const WakeEvent*>& events, std::chrono::milliseconds timeout);
+
+ private:
+  friend class ChildProcess;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 enum class ReadStatus {
@@ -47,15 +70,17 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts the program. Returns false with a readable reason in *error when it cannot be started (not found,
-  // not executable, bad working directory, out of resources); the exec failure itself is reported here.
+  // not executable, bad working directory, out of resources, or EndAllChildren has run); the exec failure
+  // itself is reported here.
   bool Start(const ProcessRequest& request, std::string* error);
 
   // The OS process id while started and not yet reaped, else -1.
   long pid() const;
 
-  // Blocks until output is readable, the child ends, or timeout passes (negative = no limit). Once the pipe
-  // is closed only the child's end (or the timeout) wakes it, so callers never spin on a closed pipe.
-  void WaitForEvent(std::chrono::milliseconds timeout);
+  // Blocks until output is readable, the child ends, `wake` (if given) is raised, or timeout passes
+  // (negative = no limit). Once the pipe is closed only the child's end, the event or the timeout wakes it,
+  // so callers never spin on a closed pipe.
+  void WaitForEvent(std::chrono::milliseconds timeout, const WakeEvent* wake = nullptr);
 
   // Appends at most max_bytes of what the pipe holds now to *out; never blocks.
   ReadStatus Read(std::string* out, std::size_t max_bytes);
@@ -73,5 +98,16 @@ class ChildProcess {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Every started child is known process-wide until it is reaped, so the close sequence can end them all.
+// From the first call on, Start refuses every new child; each running child is asked to end, and those
+// still alive after grace are forced. Their owners still reap them. Returns after about grace at most.
+void EndAllChildren(std::chrono::milliseconds grace);
+
+// True once EndAllChildren has run (until AllowChildrenAgainForTesting).
+bool ChildrenRefused();
+
+// Lets Start work again after EndAllChildren, for test programs that run many cases in one process.
+void AllowChildrenAgainForTesting();
 
 }  // namespace bw::platform

@@ -1,8 +1,6 @@
 // POSIX child processes: posix_spawn with an argument vector (never a shell), one close-on-exec pipe for
 // standard output and standard error, and on Linux a pidfd so the end of the child can be waited for with
-// poll() next to the pipe.
-#include "platform/process.h"
-
+// poll() next to the pipe and next to a wake event (an eventfd on Linux, a pipe elsewhere).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,10 +13,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+
+#include "platform/posix/child_registry_posix.h"
+#include "platform/process.h"
+
+#ifdef __linux__
+#include <sys/eventfd.h>
+#endif
 
 extern char** environ;
 
@@ -30,7 +36,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kFallbackTickMs = 50;
 constexpr auto kDestructorGrace = std::chrono::milliseconds(200);
 
-std::string ErrorText(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+std::string ErrorText(int error_number) {
+  return std::error_code(error_number, std::generic_category()).message();
+}
 
 void CloseFd(int& fd) {
   if (fd >= 0) {
@@ -48,16 +56,6 @@ bool MoveAboveStandardFds(int& fd) {
   ::close(fd);
   fd = moved;
   return true;
-}
-
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  return fd >= 0 ? static_cast<int>(fd) : -1;
-#else
-  (void)pid;
-  return -1;
-#endif
 }
 
 // Past this size a capture's buffer is advised to use huge pages: filling tens of MiB of fresh 4 KiB pages
@@ -92,15 +90,10 @@ void MakeRoom(std::string* out, std::size_t extra) {
   out->swap(bigger);
 }
 
-ProcessExit Decode(int status) {
-  if (WIFEXITED(status)) return {false, WEXITSTATUS(status)};
-  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
-  return {true, -1};
-}
-
 // The parent's environment with the requested names replaced or removed. The strings stay owned by
 // `storage` and environ; the result is only valid for the spawn call that follows.
-std::vector<char*> BuildEnvironment(const std::vector<EnvChange>& changes, std::vector<std::string>& storage) {
+std::vector<char*> BuildEnvironment(const std::vector<EnvChange>& changes,
+                                    std::vector<std::string>& storage) {
   std::vector<char*> env;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view line(*entry);
@@ -141,10 +134,16 @@ struct ChildProcess::Impl {
   std::optional<ProcessExit> exit;
   std::unique_ptr<char[]> buffer;
 
-  void Reaped(int status) {
-    exit = Decode(status);
+  void Ended(const ProcessExit& how) {
+    exit = how;
     CloseFd(exit_fd);
   }
+};
+
+struct WakeEvent::Impl {
+  std::atomic<bool> raised{false};
+  int read_fd = -1;   // readable while raised; -1 when none could be made (waits then look at a short pace)
+  int write_fd = -1;  // the same descriptor as read_fd for an eventfd
 };
 
 ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
@@ -167,10 +166,15 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
     *error = "no program given";
     return false;
   }
+  if (ChildrenRefused()) {
+    *error = "not starting " + request.program + ": the program is closing";
+    return false;
+  }
   if (!request.working_dir.empty()) {
     struct stat info {};
     if (::stat(request.working_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      *error = "cannot start " + request.program + ": working directory " + request.working_dir + " is not a folder";
+      *error = "cannot start " + request.program + ": working directory " + request.working_dir +
+               " is not a folder";
       return false;
     }
   }
@@ -196,7 +200,8 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, write_fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, write_fd, STDERR_FILENO);
-  if (!request.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
+  if (!request.working_dir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Our own fds are close-on-exec; this also keeps out any a library opened without that flag.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -215,8 +220,9 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
 
   pid_t pid = -1;
   const bool on_path = request.program.find('/') == std::string::npos;
-  const int rc = on_path ? ::posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
-                         : ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int rc =
+      on_path ? ::posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
+              : ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(write_fd);
@@ -225,22 +231,36 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
     *error = "cannot start " + request.program + ": " + ErrorText(rc);
     return false;
   }
+  if (!posix::RegisterChild(pid)) {
+    // The close sequence ran while we spawned: it never knew this child, so it is ours alone to end.
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    CloseFd(read_fd);
+    *error = "not starting " + request.program + ": the program is closing";
+    return false;
+  }
   s.pid = pid;
   s.out_fd = read_fd;
-  s.exit_fd = OpenPidFd(pid);
+  s.exit_fd = posix::OpenPidFd(pid);
   return true;
 }
 
-void ChildProcess::WaitForEvent(std::chrono::milliseconds timeout) {
+void ChildProcess::WaitForEvent(std::chrono::milliseconds timeout, const WakeEvent* wake) {
   Impl& s = *impl_;
-  pollfd fds[2];
+  if (wake != nullptr && wake->raised()) return;
+  pollfd fds[3];
   nfds_t count = 0;
   if (!s.pipe_closed && s.out_fd >= 0) fds[count++] = {s.out_fd, POLLIN, 0};
   if (s.exit_fd >= 0) fds[count++] = {s.exit_fd, POLLIN, 0};
+  const int wake_fd = wake != nullptr ? wake->impl_->read_fd : -1;
+  if (wake_fd >= 0) fds[count++] = {wake_fd, POLLIN, 0};
   const bool child_running = s.pid > 0 && !s.exit;
-  if (count == 0 && !child_running) return;  // nothing could ever wake us
+  const bool wake_unwatched = wake != nullptr && wake_fd < 0;
+  if (count == 0 && !child_running && !wake_unwatched) return;  // nothing could ever wake us
   int timeout_ms = timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
-  if (s.exit_fd < 0 && child_running) {
+  if ((s.exit_fd < 0 && child_running) || wake_unwatched) {
     timeout_ms = timeout_ms < 0 ? kFallbackTickMs : std::min(timeout_ms, kFallbackTickMs);
   }
   // EINTR simply returns early; callers loop.
@@ -275,19 +295,7 @@ std::size_t ChildProcess::PendingBytes() const {
 std::optional<ProcessExit> ChildProcess::PollExit() {
   Impl& s = *impl_;
   if (s.exit || s.pid <= 0) return s.exit;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(s.pid, &status, WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == 0) return std::nullopt;
-  if (r == s.pid) {
-    s.Reaped(status);
-  } else {
-    // Someone else in this process reaped it (ECHILD); its status is lost.
-    s.exit = ProcessExit{false, -1};
-    CloseFd(s.exit_fd);
-  }
+  if (auto ended = posix::ReapIfEnded(s.pid)) s.Ended(*ended);
   return s.exit;
 }
 
@@ -310,18 +318,78 @@ ProcessExit ChildProcess::Terminate(std::chrono::milliseconds grace) {
     }
   }
   ::kill(s.pid, SIGKILL);
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(s.pid, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  if (r == s.pid) {
-    s.Reaped(status);
-  } else {
-    s.exit = ProcessExit{true, SIGKILL};
-    CloseFd(s.exit_fd);
-  }
+  // Waited for without the registry's lock, then reaped under it.
+  posix::WaitUntilEnded(s.pid);
+  if (auto ended = PollExit()) return *ended;
+  s.Ended(ProcessExit{true, SIGKILL});
   return *s.exit;
+}
+
+WakeEvent::WakeEvent() : impl_(std::make_unique<Impl>()) {
+#ifdef EFD_CLOEXEC
+  impl_->read_fd = impl_->write_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#else
+  int fds[2];
+  if (::pipe(fds) == 0) {
+    for (int fd : fds) {
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    impl_->read_fd = fds[0];
+    impl_->write_fd = fds[1];
+  }
+#endif
+}
+
+WakeEvent::~WakeEvent() {
+  if (impl_->write_fd != impl_->read_fd) CloseFd(impl_->write_fd);
+  CloseFd(impl_->read_fd);
+}
+
+void WakeEvent::Raise() {
+  if (impl_->raised.exchange(true) || impl_->write_fd < 0) return;
+  const std::uint64_t one = 1;  // an eventfd takes exactly eight bytes; a pipe takes any of them
+  ssize_t written;
+  do {
+    written = ::write(impl_->write_fd, &one, sizeof one);
+  } while (written < 0 && errno == EINTR);
+}
+
+void WakeEvent::Lower() {
+  if (!impl_->raised.exchange(false) || impl_->read_fd < 0) return;
+  std::uint64_t drained[8];
+  while (::read(impl_->read_fd, drained, sizeof drained) > 0) {
+  }
+}
+
+bool WakeEvent::raised() const { return impl_->raised.load(); }
+
+bool WakeEvent::WaitForAny(const std::vector<const WakeEvent*>& events, std::chrono::milliseconds timeout) {
+  const auto any_raised = [&] {
+    return std::any_of(events.begin(), events.end(), [](const WakeEvent* e) { return e->raised(); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<pollfd> fds;
+  bool all_watched = true;
+  for (const WakeEvent* event : events) {
+    if (event->impl_->read_fd >= 0) {
+      fds.push_back({event->impl_->read_fd, POLLIN, 0});
+    } else {
+      all_watched = false;
+    }
+  }
+  for (;;) {
+    if (any_raised()) return true;
+    int wait_ms = -1;
+    if (timeout.count() >= 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    }
+    if (!all_watched) wait_ms = wait_ms < 0 ? kFallbackTickMs : std::min(wait_ms, kFallbackTickMs);
+    ::poll(fds.data(), fds.size(), wait_ms);
+  }
 }
 
 }  // namespace bw::platform

@@ -1,0 +1,28 @@
+// The process-wide list of our unreaped children, shared by ChildProcess and EndAllChildren. A child is
+// reaped only under the list's lock and signalled by others only under it too, so no signal ever reaches a
+// process that merely reuses the id of a child we already reaped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+#include "platform/process.h"
+
+namespace bw::platform::posix {
+
+// Adds a freshly started child. False (and nothing added) once EndAllChildren has run: the caller then
+// ends the child itself.
+bool RegisterChild(pid_t pid);
+
+// Reaps the child when it has ended, without blocking, and forgets it; nothing while it still runs. A
+// child someone else reaped (its status lost) reads as an exit with code -1.
+std::optional<ProcessExit> ReapIfEnded(pid_t pid);
+
+// Blocks until the child has ended, leaving it unreaped.
+void WaitUntilEnded(pid_t pid);
+
+// A pidfd for the child, or -1 where the system has none.
+int OpenPidFd(pid_t pid);
+
+}  // namespace bw::platform::posix
