@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -21,6 +19,7 @@
 #include "platform/user_processes.h"
 #include "shell/input_window.h"
 #include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
 #include "shell/qt_user_interaction.h"
 
 namespace bw::app {
@@ -40,19 +39,6 @@ std::unique_ptr<QWidget> PlainWindow(const QString& caption, const QString& text
   return window;
 }
 
-// Qt's own dialogs and buttons speak the program's language.
-void LoadQtTranslations(QApplication& app) {
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QString::fromLatin1(name), folder)) {
-      QCoreApplication::installTranslator(translator);
-      return;
-    }
-    delete translator;
-  }
-}
-
 void ExitCleanup() { core::SetUiEventHook({}); }
 
 }  // namespace
@@ -62,7 +48,7 @@ int ProgramEntry(int argc, char** argv) {
   app.setApplicationName("Bridgewick");
   app.setQuitOnLastWindowClosed(true);
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-  LoadQtTranslations(app);
+  shell::LoadQtTranslations();
 
   core::Globals globals;
   core::InitGlobals(globals);

@@ -1,5 +1,6 @@
 #include "core/user_interaction.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace bw::core {
@@ -104,6 +105,50 @@ std::string CutUtf8(std::string_view text, size_t max_bytes) {
   }
   if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = max_bytes;
   return std::string(text.substr(0, end));
+}
+
+namespace {
+
+constexpr size_t kBoxLineLimit = 8;
+constexpr size_t kBoxByteLimit = 600;
+
+// Signs of the line that says what went wrong, the most telling first.
+constexpr std::string_view kFailureSigns[] = {"Failure", "Unknown", "error:", "Error:", "not found", "denied",
+                                              "failed", "Failed", "cannot", "Cannot", "Exception", "error",
+                                              "Error"};
+
+// "java.lang.IllegalArgumentException: Unknown package: x" reads better without the exception's class.
+std::string_view WithoutExceptionClass(std::string_view line) {
+  const size_t colon = line.find(": ");
+  if (colon == std::string_view::npos) return line;
+  const std::string_view head = line.substr(0, colon);
+  if (head.ends_with("Exception") && head.find(' ') == std::string_view::npos) return line.substr(colon + 2);
+  return line;
+}
+
+}  // namespace
+
+BoxText SplitBoxText(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() <= kBoxLineLimit && text.size() <= kBoxByteLimit) return {std::string(text), {}};
+  std::string_view key;
+  for (std::string_view sign : kFailureSigns) {
+    for (size_t i = 1; i < lines.size() && key.empty(); ++i) {
+      if (lines[i].find(sign) != std::string_view::npos) key = WithoutExceptionClass(lines[i]);
+    }
+    if (!key.empty()) break;
+  }
+  for (size_t i = lines.size(); key.empty() && i-- > 1;) {
+    if (lines[i].find_first_not_of(" \t\r") != std::string_view::npos) key = lines[i];
+  }
+  std::string message(lines.front());
+  if (!key.empty()) message += "\n" + std::string(key);
+  return {CutUtf8(message, kBoxByteLimit), std::string(text)};
 }
 
 }  // namespace bw::core

@@ -91,6 +91,16 @@ std::optional<IcoEntry> PickIcoEntry(std::string_view ico_bytes);
 // (no file header of its own) or a PNG. Empty when PickIcoEntry finds nothing.
 std::string PickIcoAsSingleIco(std::string_view ico_bytes);
 
+// A message box's text split for showing: a long text (a tool's whole output quoted after the message) keeps
+// its first line, then the line that names the failure ("Failure [...]", "error: ...", "Unknown package:
+// ..."; else the last non-empty line); the whole text goes to the box's expandable details. A short text is
+// shown whole with no details. Accepts \n line ends.
+struct BoxText {
+  std::string message;
+  std::string details;  // empty = no details area
+};
+BoxText SplitBoxText(std::string_view text);
+
 // The leading part of a UTF-8 text that fits in max_bytes, cut on a character boundary.
 std::string CutUtf8(std::string_view text, size_t max_bytes);
 

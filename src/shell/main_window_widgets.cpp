@@ -1,6 +1,9 @@
 #include "shell/main_window_widgets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -135,6 +138,39 @@ QComboBox QAbstractItemView { background: #2a2a30; selection-background-color: #
 QProgressBar { background: #2a2a30; border: 1px solid #3a3a42; border-radius: 4px; text-align: center; }
 QProgressBar::chunk { background: #2e8bff; border-radius: 3px; }
 )");
+}
+
+QString DialogStyleSheet() {
+  return QStringLiteral(R"(
+QDialog, QMessageBox { background: #1b1b1f; }
+QWidget { color: #f2f2f2; font-size: 13px; }
+QPushButton { background: #2c2c32; border: 1px solid #3a3a42; border-radius: 6px; padding: 4px 14px;
+  min-width: 64px; }
+QPushButton:hover { background: #3a3a44; }
+QPushButton:pressed { background: #24242a; }
+QPushButton:default { border-color: #2e8bff; }
+QLineEdit, QComboBox, QPlainTextEdit, QTextEdit { background: #2a2a30; border: 1px solid #3a3a42;
+  border-radius: 5px; padding: 3px 6px; selection-background-color: #2e5b9a; }
+QComboBox QAbstractItemView { background: #2a2a30; selection-background-color: #2e5b9a; }
+QListView, QTreeView { background: #232329; border: 1px solid #303038; alternate-background-color: #26262c;
+  selection-background-color: #2e5b9a; }
+QHeaderView::section { background: #2a2a30; border: none; padding: 4px; }
+QToolButton { background: transparent; border: none; }
+QToolButton:hover { background: #3a3a44; }
+)");
+}
+
+bool LoadQtTranslations() {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QString::fromLatin1(name), folder)) {
+      QCoreApplication::installTranslator(translator);
+      return true;
+    }
+    delete translator;
+  }
+  return false;
 }
 
 }  // namespace bw::shell

@@ -51,5 +51,12 @@ QWidget* PlaceTile(QWidget* parent, const char* panel_name, const char* button_n
 
 // The built-in dark skin "默认经典黑" as a style sheet for the background control.
 QString DarkSkinStyleSheet();
+// The same look for the program's own dialogs (message boxes, file and folder choosers, the input prompt),
+// which are windows of their own and do not inherit the background's sheet.
+QString DialogStyleSheet();
+
+// Loads Qt's Chinese translations (Debian's qt6-translations-l10n), so Qt's own buttons and dialogs speak
+// the program's language. False when none is installed.
+bool LoadQtTranslations();
 
 }  // namespace bw::shell

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "shell/in_window_notice.h"
+#include "shell/main_window_widgets.h"
 
 namespace bw::shell {
 
@@ -161,7 +162,11 @@ core::MsgAnswer QtUserInteraction::ShowBox(const std::string& text, const std::s
   box.setWindowTitle(Q(title));
   // Tool output often holds "<" and "&"; it is shown as written, never as markup.
   box.setTextFormat(Qt::PlainText);
-  box.setText(Q(text));
+  box.setStyleSheet(DialogStyleSheet());
+  // A quoted tool output shows the line that matters; the whole of it waits behind the details button.
+  const core::BoxText shown = core::SplitBoxText(text);
+  box.setText(Q(shown.message));
+  if (!shown.details.empty()) box.setDetailedText(Q(shown.details));
   box.setIcon(BoxIcon(flags));
   box.setStandardButtons(BoxButtons(flags));
   if ((flags & (core::mb::kSystemModal | core::mb::kForeground)) != 0) {
@@ -192,8 +197,16 @@ std::string QtUserInteraction::ChooseOpenFile(const std::string& title, const st
     const QString saved_directory = QDir::currentPath();
     QString selected;
     const QString qt_filter = ToQtFileFilter(filter, &selected);
-    const QString path =
-        QFileDialog::getOpenFileName(owner_.data(), Q(title), QString(), qt_filter, &selected);
+    QFileDialog dialog(owner_.data(), Q(title), QString(), qt_filter);
+    dialog.setObjectName(kFileDialogName);
+    // Qt's own dialog, so it follows the program's theme and language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setStyleSheet(DialogStyleSheet());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().front()
+                             : QString();
     QDir::setCurrent(saved_directory);
     return NativePath(path).toStdString();
   });
@@ -202,7 +215,15 @@ std::string QtUserInteraction::ChooseOpenFile(const std::string& title, const st
 std::string QtUserInteraction::ChooseFolder(const std::string& prompt) {
   return OnUiThread([&] {
     const QString saved_directory = QDir::currentPath();
-    const QString path = QFileDialog::getExistingDirectory(owner_.data(), Q(prompt));
+    QFileDialog dialog(owner_.data(), Q(prompt));
+    dialog.setObjectName(kFileDialogName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setStyleSheet(DialogStyleSheet());
+    dialog.setFileMode(QFileDialog::Directory);
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().front()
+                             : QString();
     QDir::setCurrent(saved_directory);
     return NativePath(path).toStdString();
   });
@@ -213,6 +234,7 @@ bool QtUserInteraction::InputText(const std::string& prompt, const std::string& 
   return OnUiThread([&] {
     QInputDialog dialog(owner_.data());
     dialog.setObjectName(kInputDialogName);
+    dialog.setStyleSheet(DialogStyleSheet());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(Q(prompt));
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);

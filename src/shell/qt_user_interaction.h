@@ -22,6 +22,7 @@ namespace bw::shell {
 // objectNames of the widgets this service shows, for tests and style sheets.
 inline constexpr char kMessageBoxName[] = "bwMessageBox";
 inline constexpr char kInputDialogName[] = "bwInputDialog";
+inline constexpr char kFileDialogName[] = "bwFileDialog";
 
 // A "description|pattern|…" filter as Qt's "description (patterns)" list joined with ";;". Patterns
 // separated by ";" become space-separated; a description that already ends in the same "(patterns)" is kept

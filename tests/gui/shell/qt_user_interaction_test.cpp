@@ -1,5 +1,6 @@
 // The desktop side of the user-interaction service, on the offscreen platform: boxes and dialogs are found
 // among the top-level windows and answered the way a person would.
+#include "shell/main_window_widgets.h"
 #include "shell/qt_user_interaction.h"
 
 #include <QApplication>
@@ -163,6 +164,42 @@ class QtUserInteractionTest : public QObject {
     });
     QCOMPARE(ui.MessageBox("t", "警告", mb::kIconWarning | mb::kSystemModal), MsgAnswer::kOk);
     QVERIFY(on_top);
+  }
+
+  // A failure box quoting a whole tool output leads with the line that names the failure, keeps the
+  // message's own first line, and has the full output behind its details; it wears the dark theme and,
+  // with Qt's translations loaded, Chinese buttons.
+  void longToolOutputGoesToTheDetailsArea() {
+    QVERIFY(bw::shell::LoadQtTranslations());
+    QtUserInteraction ui;
+    std::string output;
+    for (int i = 0; i < 12; ++i) output += "\tat com.android.server.pm.Line" + std::to_string(i) + "\n";
+    const std::string text =
+        "卸载失败，ADB返回错误日志：\nException occurred while executing 'uninstall':\n"
+        "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" + output;
+    QString shown, details, ok_text, sheet;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      shown = box->text();
+      details = box->detailedText();
+      ok_text = box->button(QMessageBox::Ok)->text();
+      sheet = box->styleSheet();
+      box->button(QMessageBox::Ok)->click();
+    });
+    ui.MessageBox(text, "错误", mb::kIconError);
+    QCOMPARE(shown, QString::fromUtf8("卸载失败，ADB返回错误日志：\nUnknown package: com.example.ghost"));
+    QCOMPARE(details, QString::fromStdString(text));
+    QCOMPARE(ok_text, QString::fromUtf8("确定"));
+    QVERIFY(sheet.contains("#1b1b1f"));
+
+    // A short text stays whole, with no details.
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      shown = box->text();
+      details = box->detailedText();
+      box->button(QMessageBox::Ok)->click();
+    });
+    ui.MessageBox("冻结失败，ADB返回错误日志：\nError: java.lang.SecurityException", "错误", mb::kIconError);
+    QCOMPARE(shown, QString::fromUtf8("冻结失败，ADB返回错误日志：\nError: java.lang.SecurityException"));
+    QVERIFY(details.isEmpty());
   }
 
   void messageBoxFromAWorkerThreadIsShownOnTheUiThread() {

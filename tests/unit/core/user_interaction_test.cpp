@@ -142,6 +142,31 @@ TEST(CutUtf8Test, LongNoticeTextKeepsWholeCharactersUpToTheLimit) {
   EXPECT_EQ(title.size(), 63u);
 }
 
+TEST(SplitBoxTextTest, LongOutputLeadsWithTheLineThatNamesTheFailure) {
+  std::string trace;
+  for (int i = 0; i < 10; ++i) trace += "\tat com.android.server.Frame" + std::to_string(i) + "\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"卸载失败，ADB返回错误日志：\nException occurred while executing 'uninstall':\n"
+       "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" + trace,
+       "卸载失败，ADB返回错误日志：\nUnknown package: com.example.ghost"},
+      {"安装失败：\nPerforming Streamed Install\n" + trace + "Failure [INSTALL_FAILED_OLDER_SDK]\n",
+       "安装失败：\nFailure [INSTALL_FAILED_OLDER_SDK]"},
+      {"执行失败：\n" + trace + "last words\n\n", "执行失败：\nlast words"},
+  };
+  for (const Case& c : cases) {
+    const BoxText box = SplitBoxText(c.text);
+    EXPECT_EQ(box.message, c.message);
+    EXPECT_EQ(box.details, c.text);
+  }
+  const BoxText short_box = SplitBoxText("冻结失败，ADB返回错误日志：\nError: not allowed");
+  EXPECT_EQ(short_box.message, "冻结失败，ADB返回错误日志：\nError: not allowed");
+  EXPECT_TRUE(short_box.details.empty());
+}
+
 }  // namespace
 }  // namespace bw::core
 
@@ -217,3 +242,4 @@ TEST(ScriptedUserInteractionTest, TwoNoticesLeaveOneAndRemoveClearsIt) {
 
 }  // namespace
 }  // namespace bw::testing
+
