@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/process.h"
@@ -20,7 +22,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // its end.
 constexpr int kReadsPerWake = 16;
 constexpr milliseconds kUiHookInterval{15};
-constexpr milliseconds kStopGrace{500};
 
 struct UiHookState {
   std::mutex mutex;
@@ -44,9 +45,9 @@ std::shared_ptr<const std::function<void()>> HookForThisThread() {
 platform::ProcessRequest RequestFor(const Command& command) {
   // Untranslated tool messages: the markers we parse are the English ones.
   return platform::ProcessRequest{command.program,
-                               command.args,
-                               command.working_dir,
-                               {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
+                                  command.args,
+                                  command.working_dir,
+                                  {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
 }
 
 void RecordExit(const platform::ProcessExit& exit, CommandResult* result) {
@@ -65,9 +66,9 @@ bool Observe(const ChunkObserver* observer, const std::string& output, std::size
          (*observer)(std::string_view(output).substr(from));
 }
 
-// After the child has ended, takes only what the pipe already holds: a background process the child left
-// behind may keep the pipe open for a long time and must not hold the caller.
-void DrainAfterExit(platform::ChildProcess& child, const ChunkObserver* observer, CommandResult* result) {
+// Takes only what the pipe already holds: after the child has ended a background process it left behind
+// may keep the pipe open for a long time and must not hold the caller.
+void DrainPending(platform::ChildProcess& child, const ChunkObserver* observer, CommandResult* result) {
   std::size_t pending = child.PendingBytes();
   while (pending > 0) {
     const std::size_t before = result->output.size();
@@ -77,14 +78,64 @@ void DrainAfterExit(platform::ChildProcess& child, const ChunkObserver* observer
   }
 }
 
-CommandResult Execute(const Command& command, const ChunkObserver* observer) {
+std::string Milliseconds(milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
+
+CommandResult CutShort(RunEnd end, std::string why) {
+  CommandResult result;
+  result.end = end;
+  result.error = std::move(why);
+  return result;
+}
+
+// The result for a run that must not start under `control`, if it must not.
+std::optional<CommandResult> RefusedBeforeStart(const RunControl& control) {
+  if (control.cancel && control.cancel->cancelled())
+    return CutShort(RunEnd::kCancelled, "cancelled before it started");
+  if (control.deadline && control.deadline->count() <= 0) {
+    return CutShort(RunEnd::kTimedOut,
+                    "timed out before it started (limit " + Milliseconds(*control.deadline) + ")");
+  }
+  if (RunsShutDown()) return CutShort(RunEnd::kCancelled, "not started: the program is closing");
+  return std::nullopt;
+}
+
+// Ends a child the caller gave up on, keeping what it wrote until it ended.
+void EndChild(platform::ChildProcess& child, const ChunkObserver* observer, RunEnd end, std::string why,
+              CommandResult* result) {
+  DrainPending(child, observer, result);
+  const platform::ProcessExit exit = child.Terminate(kChildStopGrace);
+  DrainPending(child, observer, result);
+  result->end = end;
+  result->signal_number = exit.signalled ? exit.code : 0;
+  result->error = std::move(why);
+}
+
+// How long the next wait may last: until the deadline, and on the UI thread until the next hook call.
+milliseconds NextWait(const std::optional<steady_clock::time_point>& deadline,
+                      steady_clock::time_point next_hook_call, bool on_ui_thread) {
+  std::optional<steady_clock::time_point> until = deadline;
+  if (on_ui_thread && (!until || next_hook_call < *until)) until = next_hook_call;
+  if (!until) return milliseconds(-1);
+  return std::max(std::chrono::ceil<milliseconds>(*until - steady_clock::now()), milliseconds(0));
+}
+
+CommandResult Execute(const Command& command, const ChunkObserver* observer, const RunControl& control) {
+  if (auto refused = RefusedBeforeStart(control)) return *refused;
+  const auto start = steady_clock::now();
+  std::optional<steady_clock::time_point> deadline;
+  if (control.deadline) deadline = start + *control.deadline;
+  const platform::WakeEvent* cancel = control.cancel ? &control.cancel->event() : nullptr;
+
   CommandResult result;
   bool started = false;
   try {
     platform::ChildProcess child;
-    if (!child.Start(RequestFor(command), &result.error)) return result;
+    if (!child.Start(RequestFor(command), &result.error)) {
+      if (RunsShutDown()) result = CutShort(RunEnd::kCancelled, "not started: the program is closing");
+      return result;
+    }
     started = true;
-    auto next_hook_call = steady_clock::now() + kUiHookInterval;
+    auto next_hook_call = start + kUiHookInterval;
     for (;;) {
       bool stop = false;
       for (int i = 0; i < kReadsPerWake && !stop; ++i) {
@@ -93,25 +144,34 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer) {
         stop = Observe(observer, result.output, before);
       }
       if (auto exit = child.PollExit()) {
-        if (!stop) DrainAfterExit(child, observer, &result);
+        if (!stop) DrainPending(child, observer, &result);
         RecordExit(*exit, &result);
+        if (exit->ended_by_close) {
+          result.end = RunEnd::kCancelled;
+          result.error = "cut short: the program is closing";
+        }
         return result;
       }
       if (stop) {
-        child.Terminate(kStopGrace);
+        child.Terminate(kChildStopGrace);
         result.end = RunEnd::kStopped;
         return result;
       }
-      if (OnUiEventHookThread()) {
-        if (steady_clock::now() >= next_hook_call) {
-          CallUiEventHook();
-          next_hook_call = steady_clock::now() + kUiHookInterval;
-        }
-        const auto wait = std::chrono::ceil<milliseconds>(next_hook_call - steady_clock::now());
-        child.WaitForEvent(std::max(wait, milliseconds(0)));
-      } else {
-        child.WaitForEvent(milliseconds(-1));
+      if (cancel != nullptr && cancel->raised()) {
+        EndChild(child, observer, RunEnd::kCancelled, "cancelled", &result);
+        return result;
       }
+      if (deadline && steady_clock::now() >= *deadline) {
+        EndChild(child, observer, RunEnd::kTimedOut, "timed out after " + Milliseconds(*control.deadline),
+                 &result);
+        return result;
+      }
+      const bool on_ui_thread = OnUiEventHookThread();
+      if (on_ui_thread && steady_clock::now() >= next_hook_call) {
+        CallUiEventHook();
+        next_hook_call = steady_clock::now() + kUiHookInterval;
+      }
+      child.WaitForEvent(NextWait(deadline, next_hook_call, on_ui_thread), cancel);
     }
   } catch (const std::exception& e) {
     // From the observer or a full memory; the child's destructor has ended and reaped it.
@@ -126,10 +186,21 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer) {
 
 }  // namespace
 
-CommandResult ProcessCommandRunner::Run(const Command& command) { return Execute(command, nullptr); }
+CommandResult CommandRunner::RunControlled(const Command& command, const ChunkObserver* observer,
+                                           const RunControl& control) {
+  if (auto refused = RefusedBeforeStart(control)) return *refused;
+  return observer != nullptr ? RunStreaming(command, *observer) : Run(command);
+}
+
+CommandResult ProcessCommandRunner::Run(const Command& command) { return Execute(command, nullptr, {}); }
 
 CommandResult ProcessCommandRunner::RunStreaming(const Command& command, const ChunkObserver& observer) {
-  return Execute(command, &observer);
+  return Execute(command, &observer, {});
+}
+
+CommandResult ProcessCommandRunner::RunControlled(const Command& command, const ChunkObserver* observer,
+                                                  const RunControl& control) {
+  return Execute(command, observer, control);
 }
 
 void SetUiEventHook(std::function<void()> hook) {
@@ -163,8 +234,17 @@ CommandRunner& DefaultRunner() {
 
 CommandResult RunCommand(const Command& command) { return DefaultRunner().Run(command); }
 
+CommandResult RunCommand(const Command& command, const RunControl& control) {
+  return DefaultRunner().Run(command, control);
+}
+
 CommandResult RunCommandStreaming(const Command& command, const ChunkObserver& observer) {
   return DefaultRunner().RunStreaming(command, observer);
+}
+
+CommandResult RunCommandStreaming(const Command& command, const ChunkObserver& observer,
+                                  const RunControl& control) {
+  return DefaultRunner().RunStreaming(command, observer, control);
 }
 
 }  // namespace bw::core

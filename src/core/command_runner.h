@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/command.h"
+#include "core/run_control.h"
 
 namespace bw::core {
 
@@ -16,14 +17,18 @@ enum class RunEnd {
   kExited,         // the program ended by itself; exit_status holds its code
   kKilled,         // the program was ended by a signal it did not send itself
   kStopped,        // the observer asked to stop; the runner ended the child
+  kCancelled,      // the cancel token was raised or the program is closing; the child was ended (if started)
+  kTimedOut,       // the deadline passed; the runner ended the child
 };
 
 struct CommandResult {
   RunEnd end = RunEnd::kCouldNotStart;
   int exit_status = -1;   // valid for kExited
-  int signal_number = 0;  // valid for kKilled
+  int signal_number = 0;  // valid for kKilled; for kCancelled and kTimedOut the signal that ended the child
   std::string output;     // all bytes the child wrote to stdout and stderr, in arrival order
-  std::string error;      // why the program could not start (for kCouldNotStart), or why the run was cut short
+  // In plain words, why the program could not start (kCouldNotStart) or why the run was cut short
+  // ("cancelled", "timed out after 300 ms", "cut short: the program is closing", …).
+  std::string error;
 
   bool started() const { return end != RunEnd::kCouldNotStart; }
 };
@@ -41,14 +46,34 @@ class CommandRunner {
   virtual CommandResult Run(const Command& command) = 0;
   // Like Run, but hands every chunk to the observer while the child runs (the device watcher).
   virtual CommandResult RunStreaming(const Command& command, const ChunkObserver& observer) = 0;
+
+  // The same under a cancel token and a deadline. A run cut short ends its child (SIGTERM, a short grace,
+  // SIGKILL), reaps it and returns kCancelled or kTimedOut with the output captured until then.
+  CommandResult Run(const Command& command, const RunControl& control) {
+    return RunControlled(command, nullptr, control);
+  }
+  CommandResult RunStreaming(const Command& command, const ChunkObserver& observer,
+                             const RunControl& control) {
+    return RunControlled(command, &observer, control);
+  }
+
+  // What the two forms above call (observer may be null). The default serves runners that answer at once
+  // without a child (test doubles): a cancelled token, a passed deadline or the program's close gives
+  // kCancelled or kTimedOut without a call; otherwise it calls Run or RunStreaming.
+  virtual CommandResult RunControlled(const Command& command, const ChunkObserver* observer,
+                                      const RunControl& control);
 };
 
 // Runs real child processes. Every child gets LC_ALL=C.UTF-8 (and no LANGUAGE) so tool messages and the
 // markers parsed from them do not change with the user's language.
 class ProcessCommandRunner final : public CommandRunner {
  public:
+  using CommandRunner::Run;
+  using CommandRunner::RunStreaming;
   CommandResult Run(const Command& command) override;
   CommandResult RunStreaming(const Command& command, const ChunkObserver& observer) override;
+  CommandResult RunControlled(const Command& command, const ChunkObserver* observer,
+                              const RunControl& control) override;
 };
 
 // The UI-event hook: installed by the UI on its own thread; while a runner call on that thread waits for a
@@ -67,6 +92,9 @@ CommandRunner& DefaultRunner();
 
 // Shorthands on DefaultRunner(), named as the rest of the program knows them.
 CommandResult RunCommand(const Command& command);
+CommandResult RunCommand(const Command& command, const RunControl& control);
 CommandResult RunCommandStreaming(const Command& command, const ChunkObserver& observer);
+CommandResult RunCommandStreaming(const Command& command, const ChunkObserver& observer,
+                                  const RunControl& control);
 
 }  // namespace bw::core

@@ -1,88 +1,75 @@
 #include "core/stoppable_process.h"
 
-#include <chrono>
 #include <string>
 
 #include "platform/process.h"
-#include "platform/user_processes.h"
 
 namespace bw::core {
 namespace {
+
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::chrono::milliseconds kTerminateGrace{500};
+
+CommandResult Ended(RunEnd end, const platform::ProcessExit& exit, std::string why) {
+  CommandResult result;
+  result.end = end;
+  result.exit_status = exit.signalled ? -1 : exit.code;
+  result.signal_number = exit.signalled ? exit.code : 0;
+  result.error = std::move(why);
+  return result;
+}
+
 }  // namespace
 
 CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver& observer) {
   CommandResult result;
+  if (stop_.cancelled()) {
+    result.end = RunEnd::kStopped;
+    return result;
+  }
   platform::ChildProcess child;
-  {
-    std::lock_guard lock(mutex_);
-    if (stop_) {
-      result.end = RunEnd::kStopped;
-      return result;
+  const platform::ProcessRequest request{command.program,
+                                         command.args,
+                                         command.working_dir,
+                                         {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
+  if (!child.Start(request, &result.error)) {
+    if (RunsShutDown()) {
+      result.end = RunEnd::kCancelled;
+      result.error = "not started: the program is closing";
     }
-    const platform::ProcessRequest request{command.program, command.args, command.working_dir,
-                                     {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
-    if (!child.Start(request, &result.error)) return result;
-    pid_ = child.pid();
+    return result;
   }
   try {
-    return Follow(child, observer, &result);
+    return Follow(child, observer);
   } catch (...) {
-    // A throwing observer: end and reap the child under the lock, so Stop never signals a reused pid.
-    std::lock_guard lock(mutex_);
-    child.Terminate(kTerminateGrace);
-    pid_ = -1;
-    result.end = RunEnd::kStopped;
-    result.error = "run cut short by an error while reading its output";
-    return result;
+    return Ended(RunEnd::kStopped, child.Terminate(kChildStopGrace),
+                 "run cut short by an error while reading its output");
   }
 }
 
-CommandResult StoppableProcess::Follow(platform::ChildProcess& child, const ChunkObserver& observer,
-                                       CommandResult* out) {
-  CommandResult& result = *out;
+CommandResult StoppableProcess::Follow(platform::ChildProcess& child, const ChunkObserver& observer) {
   for (;;) {
-    child.WaitForEvent(std::chrono::milliseconds(-1));
+    child.WaitForEvent(std::chrono::milliseconds(-1), &stop_.event());
     std::string chunk;
     while (child.Read(&chunk, kReadChunk) == platform::ReadStatus::kData) {
     }
     if (!chunk.empty() && observer && observer(chunk)) {
-      std::lock_guard lock(mutex_);
-      const platform::ProcessExit exit = child.Terminate(kTerminateGrace);
-      pid_ = -1;
-      result.end = RunEnd::kStopped;
-      result.signal_number = exit.signalled ? exit.code : 0;
-      return result;
+      return Ended(RunEnd::kStopped, child.Terminate(kChildStopGrace), "");
     }
-    std::lock_guard lock(mutex_);
     if (auto exit = child.PollExit()) {
-      pid_ = -1;
-      result.end = exit->signalled ? (stop_ ? RunEnd::kStopped : RunEnd::kKilled) : RunEnd::kExited;
-      result.exit_status = exit->signalled ? -1 : exit->code;
-      result.signal_number = exit->signalled ? exit->code : 0;
-      return result;
+      if (exit->ended_by_close) return Ended(RunEnd::kCancelled, *exit, "cut short: the program is closing");
+      if (stop_.cancelled() && exit->signalled) return Ended(RunEnd::kStopped, *exit, "");
+      return Ended(exit->signalled ? RunEnd::kKilled : RunEnd::kExited, *exit, "");
     }
+    if (stop_.cancelled()) return Ended(RunEnd::kStopped, child.Terminate(kChildStopGrace), "");
   }
 }
 
-void StoppableProcess::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    if (pid_ > 0) platform::EndProcess(pid_);
-  }
-  stop_changed_.notify_all();
-}
+void StoppableProcess::Stop() { stop_.Cancel(); }
 
 bool StoppableProcess::WaitForStop(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return stop_changed_.wait_for(lock, timeout, [this] { return stop_; });
+  return platform::WakeEvent::WaitForAny({&stop_.event(), &ShutdownEvent()}, timeout);
 }
 
-bool StoppableProcess::stopped() const {
-  std::lock_guard lock(mutex_);
-  return stop_;
-}
+bool StoppableProcess::stopped() const { return stop_.cancelled() || RunsShutDown(); }
 
 }  // namespace bw::core

@@ -1,6 +1,8 @@
 #include "core/command_runner.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,18 +14,26 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "core/run_control.h"
+#include "fixtures/tool_folder.h"
 
 namespace bw::core {
 namespace {
 
+using testing::Args;
+using testing::FakeToolFolder;
 using ::testing::HasSubstr;
+using testing::ReadyPipe;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // A child that runs `script` in /bin/sh; extra words become "$1", "$2", ...
@@ -80,7 +90,8 @@ TEST_F(CommandRunnerTest, CapturesOutputAndHowTheChildEnded) {
   using namespace std::string_literals;
   const CaptureCase cases[] = {
       {"no output", "true", RunEnd::kExited, 0, ""},
-      {"both streams in order", "printf out; printf err >&2; printf 'out2\\n'", RunEnd::kExited, 0, "outerrout2\n"},
+      {"both streams in order", "printf out; printf err >&2; printf 'out2\\n'", RunEnd::kExited, 0,
+       "outerrout2\n"},
       {"zero bytes kept", "printf 'a\\000b\\000'", RunEnd::kExited, 0, "a\0b\0"s},
       {"exit status", "printf x; exit 7", RunEnd::kExited, 7, "x"},
       {"killed by a signal", "printf bye; kill -KILL $$", RunEnd::kKilled, -1, "bye"},
@@ -134,7 +145,8 @@ TEST_F(CommandRunnerTest, ReportsWhatCannotStart) {
       {"missing path", Command{"/nonexistent/bw-no-such-tool", {"--version"}, ""}, "No such file"},
       {"missing on PATH", Command{"bw-no-such-tool-on-path", {}, ""}, "No such file"},
       {"not executable", Command{not_executable.string(), {}, ""}, "Permission denied"},
-      {"missing working folder", Command{"/bin/true", {}, "/nonexistent/bw folder"}, "/nonexistent/bw folder"},
+      {"missing working folder", Command{"/bin/true", {}, "/nonexistent/bw folder"},
+       "/nonexistent/bw folder"},
       {"no program", Command{"", {}, ""}, "no program"},
   };
   for (const auto& c : cases) {
@@ -149,9 +161,9 @@ TEST_F(CommandRunnerTest, ReportsWhatCannotStart) {
 }
 
 TEST_F(CommandRunnerTest, PassesEveryArgumentLiterally) {
-  const std::vector<std::string> args = {
-      "with space", "it's", "\"double\"", "a;b", "$(id)", "`id`", "中文 参数", "", "*", "-n", "two\nlines",
-      "back\\slash", "$HOME", "a|b&c>d"};
+  const std::vector<std::string> args = {"with space", "it's",        "\"double\"", "a;b",    "$(id)",
+                                         "`id`",       "中文 参数",   "",           "*",      "-n",
+                                         "two\nlines", "back\\slash", "$HOME",      "a|b&c>d"};
   // printf found on PATH, with no shell in between.
   Command command{"printf", {"%s\\0"}, ""};
   command.args.insert(command.args.end(), args.begin(), args.end());
@@ -172,7 +184,8 @@ TEST_F(CommandRunnerTest, ChildSeesUntranslatedLocaleAndTheRestOfOurEnvironment)
   ::setenv("LC_ALL", "de_DE.UTF-8", 1);
   ::setenv("LANGUAGE", "de:en", 1);
   ::setenv("BW_RUNNER_PROBE", "kept", 1);
-  const CommandResult result = RunCommand(Sh("printf '%s|%s|%s' \"$LC_ALL\" \"${LANGUAGE-unset}\" \"$BW_RUNNER_PROBE\""));
+  const CommandResult result =
+      RunCommand(Sh("printf '%s|%s|%s' \"$LC_ALL\" \"${LANGUAGE-unset}\" \"$BW_RUNNER_PROBE\""));
   ::setenv("LC_ALL", "C.UTF-8", 1);
   ::unsetenv("LANGUAGE");
   ::unsetenv("BW_RUNNER_PROBE");
@@ -294,6 +307,233 @@ TEST_F(CommandRunnerTest, ConcurrentCallsKeepTheirOwnOutput) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// --- Runs cut short: cancel token, deadline, and the program's close. ---
+
+Command Adb(const FakeToolFolder& tools, Args args) {
+  return Command{tools.ToolDir() + "adb", std::move(args), {}};
+}
+
+// A run on a thread of its own. Finishing waits up to a limit; a run still going then (the test has failed)
+// is ended by releasing the fakes and shutting all runs down, so the thread can always be joined.
+class Worker {
+ public:
+  Worker(FakeToolFolder& tools, std::function<CommandResult()> run) : tools_(tools) {
+    std::promise<CommandResult> promise;
+    result_ = promise.get_future();
+    thread_ = std::thread(
+        [run = std::move(run), promise = std::move(promise)]() mutable { promise.set_value(run()); });
+  }
+  ~Worker() {
+    if (thread_.joinable()) FinishBy(std::chrono::steady_clock::now());
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // True when the run returned by `limit`.
+  bool FinishBy(std::chrono::steady_clock::time_point limit) {
+    const bool in_time = result_.wait_until(limit) == std::future_status::ready;
+    if (!in_time) {
+      tools_.Release();
+      ShutdownAllRuns(100ms);
+    }
+    thread_.join();
+    result = result_.get();
+    return in_time;
+  }
+
+  CommandResult result;
+
+ private:
+  FakeToolFolder& tools_;
+  std::future<CommandResult> result_;
+  std::thread thread_;
+};
+
+class RunControlTest : public CommandRunnerTest {
+ protected:
+  void TearDown() override {
+    ResetRunsForTesting();
+    CommandRunnerTest::TearDown();
+  }
+};
+
+// A held child either ends on SIGTERM or ignores it and has to be killed.
+struct HeldCase {
+  const char* name;
+  bool ignores_term;
+  int ending_signal;
+};
+constexpr HeldCase kHeldCases[] = {{"ends on SIGTERM", false, SIGTERM}, {"ignores SIGTERM", true, SIGKILL}};
+
+// The fake answers `args` with a line, then says it is ready (its SIGTERM handling already in force), then
+// stays until it is ended.
+void HoldAfterALine(FakeToolFolder& tools, const Args& args, const ReadyPipe& ready, bool ignores_term) {
+  testing::ToolRule rule = tools.On("adb", args);
+  if (ignores_term) rule.IgnoresTerm();
+  rule.Prints("line 1\n").WritesFile(ready.path(), "ready").Holds();
+}
+
+TEST_F(RunControlTest, CancelFromAnotherThreadEndsTheChildAndKeepsTheOutputSoFar) {
+  for (const HeldCase& c : kHeldCases) {
+    for (const bool streaming : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (streaming ? ", streaming" : ", plain run"));
+      FakeToolFolder tools;
+      ASSERT_TRUE(tools.ok());
+      ReadyPipe ready(tools.RunDir() + "/ready");
+      ASSERT_TRUE(ready.ok());
+      HoldAfterALine(tools, {"logcat"}, ready, c.ignores_term);
+      CancelToken token;
+      std::string seen;
+      Worker worker(tools, [&] {
+        const RunControl control{token, std::nullopt};
+        if (!streaming) return RunCommand(Adb(tools, {"logcat"}), control);
+        return RunCommandStreaming(
+            Adb(tools, {"logcat"}),
+            [&](std::string_view chunk) {
+              seen += chunk;
+              return false;
+            },
+            control);
+      });
+      ASSERT_EQ(ready.Wait(), "ready");
+      CancelToken(token).Cancel();  // any copy cancels
+      ASSERT_TRUE(worker.FinishBy(std::chrono::steady_clock::now() + 3s));
+      EXPECT_EQ(worker.result.end, RunEnd::kCancelled);
+      EXPECT_EQ(worker.result.error, "cancelled");
+      EXPECT_EQ(worker.result.output, "line 1\n");
+      EXPECT_EQ(worker.result.signal_number, c.ending_signal);
+      if (streaming) {
+        EXPECT_EQ(seen, "line 1\n");
+      }
+    }
+  }
+}
+
+TEST_F(RunControlTest, DeadlineEndsAChildThatOutlivesIt) {
+  const struct {
+    const char* name;
+    bool holds;
+    std::chrono::milliseconds deadline;
+    RunEnd end;
+    std::string error;
+  } cases[] = {
+      {"held past the deadline", true, 300ms, RunEnd::kTimedOut, "timed out after 300 ms"},
+      {"done before the deadline", false, 60s, RunEnd::kExited, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeToolFolder tools;
+    ASSERT_TRUE(tools.ok());
+    testing::ToolRule rule = tools.On("adb", {"logcat"}).Prints("line 1\n");
+    if (c.holds) rule.Holds();
+    const CommandResult result = RunCommand(Adb(tools, {"logcat"}), RunControl{std::nullopt, c.deadline});
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.error, c.error);
+    // The line may or may not have come before the deadline; what came is kept whole.
+    EXPECT_THAT("line 1\n", StartsWith(result.output));
+    if (!c.holds) {
+      EXPECT_EQ(result.output, "line 1\n");
+    }
+  }
+}
+
+// Answers every call at once without a child, as test doubles do, and counts the calls.
+class CountingRunner final : public CommandRunner {
+ public:
+  int calls = 0;
+  CommandResult Run(const Command&) override {
+    ++calls;
+    CommandResult result;
+    result.end = RunEnd::kExited;
+    result.exit_status = 0;
+    return result;
+  }
+  CommandResult RunStreaming(const Command& command, const ChunkObserver&) override { return Run(command); }
+};
+
+TEST_F(RunControlTest, ARunThatMustNotStartStartsNothing) {
+  CancelToken cancelled;
+  cancelled.Cancel();
+  const struct {
+    const char* name;
+    RunControl control;
+    bool shut_down;
+    RunEnd end;
+    std::string error;
+  } cases[] = {
+      {"cancelled before the call",
+       {cancelled, std::nullopt},
+       false,
+       RunEnd::kCancelled,
+       "cancelled before it started"},
+      {"no time given",
+       {std::nullopt, 0ms},
+       false,
+       RunEnd::kTimedOut,
+       "timed out before it started (limit 0 ms)"},
+      {"after the close", {}, true, RunEnd::kCancelled, "not started: the program is closing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeToolFolder tools;
+    ASSERT_TRUE(tools.ok());
+    if (c.shut_down) ShutdownAllRuns();
+    bool observed = false;
+    const CommandResult plain = RunCommand(Adb(tools, {"devices"}), c.control);
+    const CommandResult streamed = RunCommandStreaming(
+        Adb(tools, {"devices"}), [&](std::string_view) { return observed = true; }, c.control);
+    CountingRunner double_runner;
+    const CommandResult doubled =
+        static_cast<CommandRunner&>(double_runner).Run(Adb(tools, {"devices"}), c.control);
+    for (const CommandResult* result : {&plain, &streamed, &doubled}) {
+      EXPECT_EQ(result->end, c.end);
+      EXPECT_EQ(result->error, c.error);
+      EXPECT_EQ(result->output, "");
+    }
+    EXPECT_FALSE(observed);
+    EXPECT_EQ(double_runner.calls, 0);
+    EXPECT_TRUE(tools.Calls().empty());
+    ResetRunsForTesting();
+  }
+}
+
+TEST_F(RunControlTest, ShutdownEndsEveryRunningChildAndRefusesNewRuns) {
+  FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  std::vector<std::unique_ptr<ReadyPipe>> ready;
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (const HeldCase& c : kHeldCases) {
+    ready.push_back(std::make_unique<ReadyPipe>(tools.RunDir() + "/ready " + c.name));
+    ASSERT_TRUE(ready.back()->ok());
+    const Args args = {"shell", c.name};
+    HoldAfterALine(tools, args, *ready.back(), c.ignores_term);
+    workers.push_back(
+        std::make_unique<Worker>(tools, [&tools, args] { return RunCommand(Adb(tools, args)); }));
+    ASSERT_EQ(ready.back()->Wait(), "ready");
+  }
+
+  const auto shutdown_called = std::chrono::steady_clock::now();
+  ShutdownAllRuns(400ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - shutdown_called, 3s);  // about the grace, far below this
+  for (size_t i = 0; i < workers.size(); ++i) {
+    SCOPED_TRACE(kHeldCases[i].name);
+    ASSERT_TRUE(workers[i]->FinishBy(shutdown_called + 3s));
+    const CommandResult& result = workers[i]->result;
+    EXPECT_EQ(result.end, RunEnd::kCancelled);
+    EXPECT_EQ(result.error, "cut short: the program is closing");
+    EXPECT_EQ(result.output, "line 1\n");
+    EXPECT_EQ(result.signal_number, kHeldCases[i].ending_signal);
+  }
+
+  EXPECT_TRUE(RunsShutDown());
+  EXPECT_EQ(RunCommand(Adb(tools, {"devices"})).end, RunEnd::kCancelled);
+  EXPECT_EQ(tools.CallsOf("adb").size(), workers.size());  // the run after the close called nothing
+
+  ResetRunsForTesting();
+  EXPECT_FALSE(RunsShutDown());
+  EXPECT_EQ(RunCommand(Adb(tools, {"devices"})).end, RunEnd::kExited);
 }
 
 }  // namespace
