@@ -14,6 +14,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/run_control.h"
 #include "core/settings.h"
 #include "core/tool_versions.h"
 #include "shell/easing_timer.h"

@@ -1,0 +1,136 @@
+// Areas plug into the shell through their registration alone: a dummy area's page and tools tab appear,
+// navigation follows the registered back table, a missing service or a doubly registered page is refused,
+// and the close sequence ends the program even while a tool that ignores SIGTERM hangs.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <stdexcept>
+
+#include "fixtures/gui/window_harness.h"
+#include "shell/main_window_widgets.h"
+
+using bw::testing::Args;
+using bw::testing::WindowHarness;
+namespace shell = bw::shell;
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kDummyTab = 4;
+
+// What a new area looks like: one page (back to the tools page) and one tools tab whose button opens it.
+struct DummyArea {
+  int slide_ins = 0;
+
+  shell::AreaRegistration Registration() {
+    return [this](shell::MainWindow& window, const shell::AreaContext&, shell::AreaRegistry& registry) {
+      registry.AddToolsTab({kDummyTab, "试验", [&window](QWidget* tab) {
+                              auto* open = shell::PlaceButton(tab, "按钮_试验", U("打开"), QRect(24, 60, 100, 30));
+                              QObject::connect(open, &QPushButton::clicked, &window,
+                                               [&window] { window.OpenPage(shell::kExtensionStorePage); });
+                            }});
+      shell::PageSpec page;
+      page.id = shell::kExtensionStorePage;
+      page.back_target = shell::kToolsPage;
+      page.slide_in = [this, &window] {
+        ++slide_ins;
+        window.SelectPage(shell::kExtensionStorePage);
+      };
+      page.build = [](QWidget* widget) { shell::PlaceLabel(widget, "标签_试验页", U("试验页"), QRect(48, 40, 300, 40)); };
+      registry.AddPage(std::move(page));
+    };
+  }
+};
+
+bool Called(const bw::testing::FakeToolFolder& tools, const Args& args) {
+  for (const Args& call : tools.CallsOf("adb")) {
+    if (call == args) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class AreaRegistrationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DummyAreaPageAndTabNavigateThroughTheBackTable() {
+    DummyArea area;
+    WindowHarness h;
+    h.areas = {area.Registration()};
+    h.Start(false);
+    auto* tab = h.window->ToolsTab(kDummyTab);
+    QCOMPARE(tab->windowTitle(), U("试验"));
+    QCOMPARE(tab->findChild<QLabel*>(U("标签_工具页标题"))->text(), U("试验"));
+    QVERIFY(h.window->Control<QLabel>("标签_试验页") != nullptr);
+
+    h.window->SelectPage(shell::kToolsPage);
+    h.ClickItem("工具选择", kDummyTab);
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), kDummyTab);
+    QTest::mouseClick(h.Get<QPushButton>("按钮_试验"), Qt::LeftButton);
+    QCOMPARE(area.slide_ins, 1);
+    QCOMPARE(h.window->CurrentPage(), int{shell::kExtensionStorePage});
+    QTRY_VERIFY(h.Get<QWidget>("按钮_返回按钮")->isVisible());
+    QTest::mouseClick(h.Get<QPushButton>("按钮_返回按钮"), Qt::LeftButton);
+    QCOMPARE(h.window->CurrentPage(), int{shell::kToolsPage});
+    // An unregistered page goes home.
+    QTest::mouseClick(h.Get<QPushButton>("按钮_返回按钮"), Qt::LeftButton);
+    QCOMPARE(h.window->CurrentPage(), int{shell::kHomePage});
+  }
+
+  void MissingServiceOrDoublePageIsRefused() {
+    WindowHarness h;
+    shell::MainWindowServices no_runner = h.Services();
+    no_runner.context.runner = nullptr;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, shell::MainWindow window(std::move(no_runner)));
+
+    DummyArea one, two;
+    h.areas = {one.Registration(), two.Registration()};
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, shell::MainWindow window(h.Services()));
+  }
+
+  // The highlighted item of the tools list still answers when a sub-page of it is showing.
+  void ClickOnTheHighlightedToolItemReturnsToItsPage() {
+    WindowHarness h;
+    h.Start(false);
+    h.window->SelectPage(shell::kToolsPage);
+    h.ClickItem("工具选择", 1);
+    QTest::mouseClick(h.Get<QPushButton>("超级按钮_应用管理按钮1"), Qt::LeftButton);
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 7);
+    QCOMPARE(h.Get<QListWidget>("工具选择")->currentRow(), 1);
+    h.ClickItem("工具选择", 1);
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 1);
+    QTest::mouseClick(h.Get<QPushButton>("超级按钮_后台管理按钮"), Qt::LeftButton);
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 9);
+    h.ClickItem("工具选择", 1);
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 1);
+  }
+
+  // A device refresh hung in "adb devices", a watcher and a foreground server, all ignoring SIGTERM and
+  // never ending: the close button still ends the program at once.
+  void CloseEndsWithinThreeSecondsWhileAToolIgnoresSigterm() {
+    WindowHarness h;
+    h.tools.On("adb", {"track-devices"}).IgnoresTerm().Prints("0000").Holds();
+    h.tools.On("adb", {"nodaemon", "server"}).IgnoresTerm().Holds();
+    h.tools.On("adb", {"devices"}).IgnoresTerm().Holds();
+    h.Start();
+    QTRY_VERIFY(Called(h.tools, {"devices"}));
+    QTRY_VERIFY(Called(h.tools, {"track-devices"}));
+    QTRY_VERIFY(Called(h.tools, {"nodaemon", "server"}));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(h.Get<QPushButton>("关闭"), Qt::LeftButton);
+    h.window.reset();  // joins every thread the window started
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QCOMPARE(h.exits, std::vector<int>{0});
+    QCOMPARE(h.tool_process_endings, 1);
+  }
+};
+
+QTEST_MAIN(AreaRegistrationTest)
+#include "area_registration_test.moc"
