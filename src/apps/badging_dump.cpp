@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "apps/tool_runs.h"
 #include "core/adb_commands.h"
 #include "core/device_quote.h"
 #include "core/text.h"
@@ -19,17 +20,18 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 }  // namespace
 
 std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& tool_dir,
-                             const std::string& apk_path) {
-  return core::RunTool(runner, core::AaptDumpBadging(tool_dir, apk_path)).text;
+                             const std::string& apk_path, const core::RunControl& control) {
+  return RunUnder(runner, core::AaptDumpBadging(tool_dir, apk_path), control).text;
 }
 
 std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
-                                 const std::string& serial, const std::string& package_name) {
-  if (!core::IsAndroidPackageName(package_name)) return {};
-  core::ToolOutput paths = core::RunTool(runner, core::AdbPmPath(tool_dir, serial, package_name));
+                                 const std::string& serial, const std::string& package_name,
+                                 const core::RunControl& control) {
+  if (serial.empty() || !core::IsAndroidPackageName(package_name)) return {};
+  const ToolRun paths = RunUnder(runner, core::AdbPmPath(tool_dir, serial, package_name), control);
   const std::string device_path = BaseApkPath(paths.text);
   if (device_path.empty()) return paths.text;
-  return core::RunTool(runner, core::AdbDeviceBadging(tool_dir, serial, device_path)).text;
+  return RunUnder(runner, core::AdbDeviceBadging(tool_dir, serial, device_path), control).text;
 }
 
 std::string BaseApkPath(std::string_view pm_path_output) {

@@ -6,19 +6,22 @@
 #include <string_view>
 
 #include "core/command_runner.h"
+#include "core/run_control.h"
 
 namespace bw::apps {
 
 // What aapt printed for the APK at apk_path (UTF-8 path), line ends normalised to \n. Empty when aapt could
-// not be started.
+// not be started; what it printed until then when control cut the run short.
 std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& tool_dir,
-                             const std::string& apk_path);
+                             const std::string& apk_path, const core::RunControl& control = {});
 
 // What the device's aapt printed for the installed package, line ends normalised. The package's path comes
 // from "pm path"; for a package installed as several files the base file is read. A name that is not a valid
-// Android package name runs nothing and gives an empty text; a package without a path gives pm's answer.
+// Android package name, or an empty serial, runs nothing and gives an empty text; a package without a path
+// gives pm's answer. Both calls run under control.
 std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
-                                 const std::string& serial, const std::string& package_name);
+                                 const std::string& serial, const std::string& package_name,
+                                 const core::RunControl& control = {});
 
 // The file to read from a "pm path" output: the "package:" path ending in "/base.apk", else the first one
 // listed; empty when the output lists none.

@@ -67,11 +67,12 @@ ForegroundApp ParseForegroundApp(std::string_view window_dump) {
   return app;
 }
 
-std::string PulledFileName(std::string_view device_path) {
-  const size_t slash = device_path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? device_path : device_path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return "base.apk";
-  return std::string(name);
+bool PackageListed(std::string_view pm_path_output) {
+  for (const std::string& line : core::SplitText(core::NormaliseLineEnds(pm_path_output), "\n")) {
+    if (line.size() > core::kPackageLineMarker.size() && line.starts_with(core::kPackageLineMarker))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace bw::apps

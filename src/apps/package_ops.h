@@ -36,8 +36,8 @@ struct ForegroundApp {
 // first "u0 " and the next "}", split at the slashes. A dump without such a record gives two empty texts.
 ForegroundApp ParseForegroundApp(std::string_view window_dump);
 
-// The name a pulled file gets on this computer: the device path's last part; "base.apk" when that part is
-// empty, "." or "..".
-std::string PulledFileName(std::string_view device_path);
+// Whether "pm path" named a file for the package (a line beginning with "package:"). The package manager
+// answers a package that is not installed with nothing (or only an exit status).
+bool PackageListed(std::string_view pm_path_output);
 
 }  // namespace bw::apps

@@ -3,12 +3,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include "apps/apk_badge.h"
 #include "apps/badging_dump.h"
 #include "apps/package_ops.h"
+#include "apps/tool_runs.h"
 #include "core/adb_commands.h"
 #include "core/tool_output.h"
 #include "shell/main_window_widgets.h"
@@ -24,6 +26,8 @@ using shell::PlaceLabel;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kCaptureIntervalMs = 1000;
+// Long enough to span the keystrokes of a typed path, short enough to feel immediate.
+constexpr int kTypingPauseMs = 250;
 const char kMutedBoxStyle[] = "QLineEdit { color: #8c8c8c; background-color: #3a3a3e; }";
 
 }  // namespace
@@ -37,6 +41,12 @@ AppPage::AppPage(QWidget* tab, AppPageServices services, QObject* parent)
   setObjectName(QString::fromUtf8("应用页"));
   BuildControls(tab);
   ConnectControls();
+}
+
+AppPage::~AppPage() {
+  capture_timer_->stop();
+  info_timer_->stop();
+  worker_.Shutdown();
 }
 
 void AppPage::BuildControls(QWidget* tab) {
@@ -58,7 +68,7 @@ void AppPage::BuildControls(QWidget* tab) {
   struct ButtonSpec {
     const char* name;
     const char* caption;
-    void (AppPage::*handler)();
+    void (AppPage::*handler)(Done);
   };
   const ButtonSpec buttons[] = {
       {"按钮_提取安装包", "提取安装包", &AppPage::ExtractApk},
@@ -75,20 +85,25 @@ void AppPage::BuildControls(QWidget* tab) {
     const QRect place(8 + (i % 3) * 104, 90 + (i / 3) * 32, i == 7 ? 204 : 100, 28);
     QPushButton* button = PlaceButton(group, entry.name, QString::fromUtf8(entry.caption), place);
     auto handler = entry.handler;
-    // A tool call lets other handlers run while it waits; the button stays off until its own call is done.
+    // The button stays off until its own operation is over, so a second click cannot start it twice.
     connect(button, &QPushButton::clicked, this, [this, button, handler] {
       button->setEnabled(false);
-      (this->*handler)();
-      button->setEnabled(true);
+      (this->*handler)([button = QPointer<QPushButton>(button)] {
+        if (button) button->setEnabled(true);
+      });
     });
     ++i;
   }
   capture_switch_ = shell::PlaceSwitch(group, "滑动按钮_截取包名开关",
-                                          QString::fromUtf8("自动截取前台应用包名/活动"), 8, 194, 200);
+                                       QString::fromUtf8("自动截取前台应用包名/活动"), 8, 194, 200);
 
   capture_timer_ = new QTimer(this);
   capture_timer_->setObjectName(QString::fromUtf8("时钟_截取包名"));
   capture_timer_->setInterval(kCaptureIntervalMs);
+
+  info_timer_ = new QTimer(this);
+  info_timer_->setSingleShot(true);
+  info_timer_->setInterval(kTypingPauseMs);
 }
 
 void AppPage::ConnectControls() {
@@ -97,25 +112,58 @@ void AppPage::ConnectControls() {
   connect(choose_button_, &QPushButton::clicked, this, [this] { ChooseApkFile(); });
   connect(capture_switch_, &QAbstractButton::toggled, this, [this](bool on) { SetCaptureOn(on); });
   connect(capture_timer_, &QTimer::timeout, this, [this] { CaptureForeground(); });
+  connect(info_timer_, &QTimer::timeout, this, [this] { StartInfoLookup(); });
 }
 
 std::string AppPage::Serial() const { return globals_.Current.Serial(); }
 
-void AppPage::ShowApkFileInfo() {
-  const unsigned generation = ++info_generation_;
-  const std::string output = DumpLocalBadging(runner_, globals_.ToolDir, install_box_->text().toStdString());
-  if (generation != info_generation_) return;
-  info_box_->setPlainText(
-      Q(core::BadgingFailed(output) ? std::string(kInvalidApkText) : FormatApkInfo(ParseBadging(output))));
+std::string AppPage::ReadySerial() const {
+  const core::DeviceChoice device = globals_.Current.Get();
+  return device.ready() ? device.serial : std::string();
 }
 
-void AppPage::ShowInstalledAppInfo() {
-  const unsigned generation = ++info_generation_;
-  const std::string output =
-      DumpInstalledBadging(runner_, globals_.ToolDir, Serial(), package_box_->text().toStdString());
-  if (generation != info_generation_) return;
-  info_box_->setPlainText(
-      Q(core::BadgingFailed(output) ? std::string(kInvalidApkText) : FormatApkInfo(ParseBadging(output))));
+void AppPage::ShowApkFileInfo() { RequestInfo(InfoSource::kApkFile); }
+
+void AppPage::ShowInstalledAppInfo() { RequestInfo(InfoSource::kInstalled); }
+
+void AppPage::RequestInfo(InfoSource source) {
+  ++info_generation_;
+  // Its answer could only be dropped now; ending it early spares the device and the tool.
+  if (info_run_) info_run_->Cancel();
+  info_run_.reset();
+  pending_source_ = source;
+  info_timer_->start();
+}
+
+void AppPage::StartInfoLookup() {
+  const unsigned generation = info_generation_;
+  std::function<std::string(const core::RunControl&)> lookup;
+  if (pending_source_ == InfoSource::kApkFile) {
+    lookup = [&runner = runner_, tool_dir = globals_.ToolDir,
+              path = install_box_->text().toStdString()](const core::RunControl& control) {
+      return DumpLocalBadging(runner, tool_dir, path, WithLimit(control, kLocalDumpLimit));
+    };
+  } else {
+    // A device that cannot answer is not asked: the lookup then shows the empty six lines at once.
+    lookup = [&runner = runner_, tool_dir = globals_.ToolDir, serial = ReadySerial(),
+              name = package_box_->text().toStdString()](const core::RunControl& control) {
+      return DumpInstalledBadging(runner, tool_dir, serial, name, WithLimit(control, kDeviceCallLimit));
+    };
+  }
+  info_run_ = worker_.Run(std::move(lookup), [this, generation](const std::string& output) {
+    const bool newest = generation == info_generation_;
+    if (newest) {
+      info_run_.reset();
+      ShowInfo(output);
+    }
+    emit InfoAnswered(newest);
+  });
+}
+
+void AppPage::ShowInfo(const std::string& badging_output) {
+  info_box_->setPlainText(Q(core::BadgingFailed(badging_output)
+                                ? std::string(kInvalidApkText)
+                                : FormatApkInfo(ParseBadging(badging_output))));
 }
 
 void AppPage::ChooseApkFile() {
@@ -144,16 +192,25 @@ void AppPage::CaptureForeground() {
   // A tick that fires while the previous one still waits for adb would only pile up calls.
   if (capture_running_) return;
   capture_running_ = true;
-  const ForegroundApp app = ParseForegroundApp(Run(core::AdbDumpsys(globals_.ToolDir, Serial(), "window")));
-  // Switched off meanwhile: the boxes are the user's again.
-  if (capture_timer_->isActive() &&
-      (Q(app.package) != package_box_->text() || Q(app.activity) != activity_box_->text())) {
-    package_box_->setText(Q(app.package));  // shows the package's information
-    activity_box_->setText(Q(app.activity));
-  }
-  capture_running_ = false;
+  worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir,
+       serial = ReadySerial()](const core::RunControl& control) {
+        const ToolRun dump = RunUnder(runner, core::AdbDumpsys(tool_dir, serial, "window"),
+                                      WithLimit(control, kDeviceCallLimit));
+        // A run that did not finish says nothing about the foreground: the boxes stay as they are.
+        return dump.completed ? std::optional(ParseForegroundApp(dump.text)) : std::nullopt;
+      },
+      [this](const std::optional<ForegroundApp>& found) {
+        capture_running_ = false;
+        if (!found) return;
+        const ForegroundApp& app = *found;
+        // Switched off meanwhile: the boxes are the user's again.
+        if (capture_timer_->isActive() &&
+            (Q(app.package) != package_box_->text() || Q(app.activity) != activity_box_->text())) {
+          package_box_->setText(Q(app.package));  // shows the package's information
+          activity_box_->setText(Q(app.activity));
+        }
+      });
 }
-
-std::string AppPage::Run(const core::Command& command) { return core::RunTool(runner_, command).text; }
 
 }  // namespace bw::apps::ui

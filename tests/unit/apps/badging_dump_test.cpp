@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "apps/apk_badge.h"
 #include "core/command_runner.h"
 #include "core/device_quote.h"
@@ -92,12 +94,44 @@ TEST_F(InstalledBadging, DevicePathReachesTheDeviceShellQuoted) {
 }
 
 TEST_F(InstalledBadging, PackageWithoutPathGivesPmsAnswerAndNoSecondCall) {
-  // No rule: the fake adb answers as the real one does without a device.
-  const std::string output = DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "", "com.x.y");
+  // No rule: the fake adb answers as the real one does when the device is gone.
+  const std::string output = DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.x.y");
   EXPECT_NE(output.find("error:"), std::string::npos) << output;
   EXPECT_EQ(tools_.CallsOf("adb").size(), 1u);
   EXPECT_EQ(FormatApkInfo(ParseBadging(output)),
             "应用名：\n包名：\n软件版本：()\n最低兼容：(Android ?)\n最优支持：(Android ?)\n架构：32位");
+}
+
+TEST_F(InstalledBadging, NoSerialOrACancelledRunAsksNoDevice) {
+  EXPECT_EQ(DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "", "com.x.y"), "");
+  core::RunControl cancelled{core::CancelToken(), std::nullopt};
+  cancelled.cancel->Cancel();
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path"}).Prints("package:/data/app/x/base.apk\n");
+  EXPECT_EQ(DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.x.y", cancelled), "");
+  EXPECT_EQ(DumpLocalBadging(core::DefaultRunner(), tools_.ToolDir(), work_.File("a.apk"), cancelled), "");
+  EXPECT_TRUE(tools_.Calls().empty());
+}
+
+TEST_F(InstalledBadging, CancelEndsAHungDeviceTool) {
+  testing::ReadyPipe held(work_.File("held"));
+  ASSERT_TRUE(held.ok());
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path"}).Prints("package:/data/app/x/base.apk\n");
+  tools_.On("adb", {"-s", "X1", "shell", "/data/local/tmp/aapt"})
+      .Prints("package: name='com.x.y'\n")
+      .WritesFile(held.path(), "held")
+      .Holds();
+  const core::RunControl control{core::CancelToken(), std::nullopt};
+  std::string output;
+  std::thread lookup([&] {
+    output = DumpInstalledBadging(core::DefaultRunner(), tools_.ToolDir(), "X1", "com.x.y", control);
+  });
+  const std::string reached = held.Wait();
+  control.cancel->Cancel();
+  lookup.join();  // returns only because the cancel reached the held tool
+  EXPECT_EQ(reached, "held");
+  // What it printed until then is kept.
+  EXPECT_EQ(ParseBadging(output).package_name, "com.x.y") << output;
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 2u);
 }
 
 }  // namespace

@@ -110,11 +110,24 @@ TEST(ParseForegroundApp, FocusedWindowRecords) {
   }
 }
 
-TEST(PulledFileName, LastPartOrBaseApk) {
-  EXPECT_EQ(PulledFileName("/data/app/~~a==/com.x-1==/base.apk"), "base.apk");
-  EXPECT_EQ(PulledFileName("/system/app/Browser/Browser.apk"), "Browser.apk");
-  EXPECT_EQ(PulledFileName("/data/app/.."), "base.apk");
-  EXPECT_EQ(PulledFileName("/data/app/"), "base.apk");
+// What "pm path" answers (Android 7 to 14): a listed package, a split install, nothing for an unknown one.
+TEST(PackageListed, PathLinesOnly) {
+  struct Case {
+    const char* output;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"package:/data/app/~~a==/com.x-1==/base.apk\n", true},
+      {"package:/system/app/Browser/Browser.apk\r\n", true},
+      {"package:/data/app/com.x-1/base.apk\r\r\npackage:/data/app/com.x-1/split_config.de.apk\r\r\n", true},
+      {"* daemon started successfully\npackage:/data/app/a.apk", true},  // no final line end
+      {"", false},
+      {"\n", false},
+      {"package:\n", false},  // no path after the marker
+      {"error: device unauthorized.\n", false},
+      {"Error: package com.x.package:y not found\n", false},  // the marker inside a line is not a path line
+  };
+  for (const Case& c : cases) EXPECT_EQ(PackageListed(c.output), c.listed) << c.output;
 }
 
 }  // namespace
