@@ -1,0 +1,60 @@
+// The adb calls of the screen, key, text and screenshot tools that the shared command list lacks, the key
+// tables, and the checks of what the user typed into the density and size boxes. A device call built with an
+// empty serial is refused (an empty Command: nothing can reach whichever device happens to be attached).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/command.h"
+
+namespace bw::input {
+
+// "adb -s SERIAL exec-out screencap -p": the PNG arrives on standard output, with no file on the device.
+core::Command AdbExecOutScreencap(const std::string& tool_dir, const std::string& serial);
+// "adb -s SERIAL shell input text ARG": arg is what EscapeForInputText made, quoted for the device shell.
+core::Command AdbTypeText(const std::string& tool_dir, const std::string& serial, const std::string& arg);
+// "adb -s SERIAL shell screencap -p /data/local/tmp/screen.png", the first step of the two-run capture.
+core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial);
+// "adb -s SERIAL pull /data/local/tmp/screen.png LOCAL".
+core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial, const std::string& local);
+
+inline constexpr const char* kDeviceScreenPath = "/data/local/tmp/screen.png";
+
+// The key list 图标列表框EX1, by item index.
+struct NamedKey {
+  const char* text;
+  int code;
+};
+inline constexpr std::array<NamedKey, 8> kKeyList = {{{"主页", 3},
+                                                      {"返回", 4},
+                                                      {"菜单", 82},
+                                                      {"电源键", 26},
+                                                      {"退格", 67},
+                                                      {"ESC键", 111},
+                                                      {"音量+", 24},
+                                                      {"音量-", 25}}};
+
+// The direction pad: up, down, left, right, centre.
+inline constexpr int kKeyUp = 19;
+inline constexpr int kKeyDown = 20;
+inline constexpr int kKeyLeft = 21;
+inline constexpr int kKeyRight = 22;
+inline constexpr int kKeyCentre = 23;
+
+// The range a typed density or screen side must lie in before it is sent.
+inline constexpr int kMinDensity = 50;
+inline constexpr int kMaxDensity = 1200;
+inline constexpr int kMinScreenSide = 100;
+inline constexpr int kMaxScreenSide = 8192;
+
+// A positive whole number (ASCII digits only, surrounding spaces allowed) within [min, max]; nullopt else.
+std::optional<int> ParseBoxNumber(std::string_view text, int min, int max);
+
+// True when a `wm` answer (output of adb and the device together) shows a failure: adb's "error:" lines
+// (no device, device offline), the shell's "not found", or wm's "Error"/"Exception"/usage text.
+bool WmFailed(std::string_view output);
+
+}  // namespace bw::input

@@ -1,0 +1,55 @@
+#include "input/screen_info.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "core/tool_output.h"
+
+namespace bw::input {
+namespace {
+
+std::string Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The value on the last line that starts with label ("Physical size:"), trimmed; empty when none.
+std::string ValueOf(const std::string& text, std::string_view label) {
+  std::string value;
+  for (const std::string& line : core::SplitText(text, "\n")) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.rfind(label, 0) == 0) value = Trim(std::string_view(trimmed).substr(label.size()));
+  }
+  return value;
+}
+
+}  // namespace
+
+ScreenInfo ParseScreenInfo(std::string_view wm_size_output, std::string_view wm_density_output) {
+  const std::string size = core::NormaliseLineEnds(wm_size_output);
+  const std::string density = core::NormaliseLineEnds(wm_density_output);
+  ScreenInfo info;
+  info.resolution = ValueOf(size, "Override size:");
+  if (info.resolution.empty()) info.resolution = ValueOf(size, "Physical size:");
+  info.default_dpi = ValueOf(density, "Physical density:");
+  info.current_dpi = ValueOf(density, "Override density:");
+  if (info.current_dpi.empty()) info.current_dpi = info.default_dpi;
+  return info;
+}
+
+SliderRange DensitySliderRange(std::string_view current_dpi) {
+  int d = 0;
+  for (char c : current_dpi) {
+    if (c < '0' || c > '9' || d > 100000) break;
+    d = d * 10 + (c - '0');
+  }
+  SliderRange range;
+  range.maximum = d + 150;
+  range.position = std::max(d, 50);
+  range.minimum = d > 200 ? d - 150 : 50;
+  return range;
+}
+
+}  // namespace bw::input

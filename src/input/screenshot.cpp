@@ -1,0 +1,116 @@
+#include "input/screenshot.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/files.h"
+#include "input/input_commands.h"
+
+namespace bw::input {
+namespace {
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+uint32_t BigEndian32(std::string_view bytes, size_t at) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+std::string Pad2(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+bool Cut(const core::RunControl& control) {
+  return (control.cancel && control.cancel->cancelled()) || core::RunsShutDown();
+}
+
+std::string EndText(const core::CommandResult& result) {
+  if (!result.error.empty()) return result.error;
+  return result.output.size() > 400 ? result.output.substr(0, 400) : result.output;
+}
+
+}  // namespace
+
+std::optional<std::string> PngFromCapture(std::string_view output) {
+  const size_t start = output.find(kPngSignature);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::string_view png = output.substr(start);
+  size_t at = kPngSignature.size();
+  bool first = true;
+  // Each chunk: 4-byte length, 4-byte type, data, 4-byte CRC; the picture ends with IEND.
+  while (at + 12 <= png.size()) {
+    const uint32_t length = BigEndian32(png, at);
+    const std::string_view type = png.substr(at + 4, 4);
+    if (first && type != "IHDR") return std::nullopt;
+    first = false;
+    if (length > png.size() - at - 12) return std::nullopt;
+    at += 12 + length;
+    if (type == "IEND") return std::string(png.substr(0, at));
+  }
+  return std::nullopt;
+}
+
+std::string ScreenshotDir(const std::string& run_dir) { return run_dir + "/Data/Screenshot/"; }
+std::string ScreenshotPath(const std::string& run_dir) { return ScreenshotDir(run_dir) + "screen.png"; }
+
+std::string ScreenshotFileName(const std::tm& t, bool clock_24_hour) {
+  int hour = t.tm_hour;
+  if (!clock_24_hour) {
+    hour %= 12;
+    if (hour == 0) hour = 12;
+  }
+  return "screen" + std::to_string(t.tm_year + 1900) + "年" + Pad2(t.tm_mon + 1) + "月" + Pad2(t.tm_mday) +
+         "日 " + Pad2(hour) + "时" + Pad2(t.tm_min) + "分" + Pad2(t.tm_sec) + "秒.png";
+}
+
+CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir, const std::string& serial,
+                            const std::string& run_dir, const core::RunControl& control) {
+  CaptureResult result;
+  if (serial.empty()) {
+    result.error = "no device";
+    return result;
+  }
+  core::CreateDirectoryTree(ScreenshotDir(run_dir));
+  result.path = ScreenshotPath(run_dir);
+
+  const core::CommandResult direct = runner.Run(AdbExecOutScreencap(tool_dir, serial), control);
+  if (direct.end == core::RunEnd::kExited) {
+    if (std::optional<std::string> png = PngFromCapture(direct.output)) {
+      result.ok = core::WriteFileAtomic(result.path, *png);
+      if (!result.ok) result.error = "cannot write " + result.path;
+      return result;
+    }
+  }
+  if (Cut(control) || direct.end == core::RunEnd::kCancelled || direct.end == core::RunEnd::kCouldNotStart) {
+    result.error = EndText(direct);
+    return result;
+  }
+
+  // Devices whose exec-out fails: the picture goes through a file on the device and a private file here.
+  result.road = CaptureRoad::kPull;
+  const core::CommandResult shot = runner.Run(AdbScreencapToDevice(tool_dir, serial), control);
+  if (shot.end != core::RunEnd::kExited) {
+    result.error = EndText(shot);
+    return result;
+  }
+  const std::string pulled = ScreenshotDir(run_dir) + ".screen.pull.png";
+  core::RemoveFile(pulled);
+  const core::CommandResult pull = runner.Run(AdbPullScreen(tool_dir, serial, pulled), control);
+  std::string bytes;
+  const bool read = pull.end == core::RunEnd::kExited && core::ReadFileBytes(pulled, &bytes);
+  core::RemoveFile(pulled);
+  std::optional<std::string> png = read ? PngFromCapture(bytes) : std::nullopt;
+  if (!png || png->size() != bytes.size()) {
+    result.error = read ? "the pulled file is not a whole PNG picture" : EndText(pull);
+    return result;
+  }
+  result.ok = core::WriteFileAtomic(result.path, *png);
+  if (!result.ok) result.error = "cannot write " + result.path;
+  return result;
+}
+
+}  // namespace bw::input

@@ -1,0 +1,124 @@
+#include "input/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/command_runner.h"
+#include "core/files.h"
+#include "fixtures/tool_folder.h"
+
+namespace bw::input {
+namespace {
+
+using testing::Args;
+using testing::FakeToolFolder;
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  std::string out;
+  const auto n = static_cast<uint32_t>(data.size());
+  out += static_cast<char>(n >> 24);
+  out += static_cast<char>(n >> 16);
+  out += static_cast<char>(n >> 8);
+  out += static_cast<char>(n);
+  out += type + data + std::string(4, '\x00');  // the CRC is not checked
+  return out;
+}
+
+// A small picture-shaped PNG: signature, IHDR with a zero byte and a \n inside, IDAT, IEND.
+std::string SmallPng() {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", std::string("\x00\x00\x04\x38\x00\x00\x09\x60\x08\x06\x00\x00\x00", 13)) +
+         Chunk("IDAT", "pixels\r\n\nmore") + Chunk("IEND", "");
+}
+
+TEST(PngFromCapture, CutsThePictureOutOfWhatAdbPrinted) {
+  const std::string png = SmallPng();
+  const std::string daemon = "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
+  struct Case {
+    const char* name;
+    std::string output;
+    bool found;
+  };
+  const Case cases[] = {
+      {"plain", png, true},
+      {"daemon chatter first", daemon + png, true},
+      {"a warning after", png + "adb: warning: something\n", true},
+      {"error only", "error: device 'X1' not found\n", false},
+      {"cut off", png.substr(0, png.size() - 6), false},
+      {"line ends converted", std::string("\x89PNG\n\x1a\n", 7) + png.substr(8), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> got = PngFromCapture(c.output);
+    EXPECT_EQ(got.has_value(), c.found);
+    if (got) {
+      EXPECT_EQ(*got, png);
+    }
+  }
+}
+
+TEST(ScreenshotFileName, UsesTheLocalesClock) {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 9;
+  t.tm_mday = 27;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  EXPECT_EQ(ScreenshotFileName(t, true), "screen2024年10月27日 14时05分09秒.png");
+  EXPECT_EQ(ScreenshotFileName(t, false), "screen2024年10月27日 02时05分09秒.png");
+  t.tm_hour = 0;
+  EXPECT_EQ(ScreenshotFileName(t, true), "screen2024年10月27日 00时05分09秒.png");
+  EXPECT_EQ(ScreenshotFileName(t, false), "screen2024年10月27日 12时05分09秒.png");
+}
+
+class CaptureScreenTest : public ::testing::Test {
+ protected:
+  FakeToolFolder tools;
+  core::ProcessCommandRunner runner;
+  std::string Saved() const {
+    std::string bytes;
+    core::ReadFileBytes(ScreenshotPath(tools.RunDir()), &bytes);
+    return bytes;
+  }
+};
+
+TEST_F(CaptureScreenTest, OneExecOutRunWritesThePicture) {
+  tools.On("adb", {"-s", "X1", "exec-out", "screencap", "-p"}).WithDaemonStart().Prints(SmallPng());
+  const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.road, CaptureRoad::kExecOut);
+  EXPECT_EQ(Saved(), SmallPng());
+  EXPECT_EQ(tools.CallsOf("adb").size(), 1u);
+}
+
+TEST_F(CaptureScreenTest, FallsBackToScreencapAndPull) {
+  tools.On("adb", {"-s", "X1", "exec-out"}).PrintsToStderr("error: closed\n").Exits(1);
+  tools.On("adb", {"-s", "X1", "pull"}).WritesFile("{arg:4}", SmallPng()).Prints("1 file pulled.\n");
+  const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.road, CaptureRoad::kPull);
+  EXPECT_EQ(Saved(), SmallPng());
+  const std::vector<Args> calls = tools.CallsOf("adb");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1], (Args{"-s", "X1", "shell", "screencap", "-p", "/data/local/tmp/screen.png"}));
+  EXPECT_EQ(calls[2][3], "/data/local/tmp/screen.png");
+}
+
+TEST_F(CaptureScreenTest, AFailedCaptureKeepsThePreviousPicture) {
+  ASSERT_TRUE(core::CreateDirectoryTree(ScreenshotDir(tools.RunDir())));
+  ASSERT_TRUE(core::WriteFileAtomic(ScreenshotPath(tools.RunDir()), "old"));
+  const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(Saved(), "old");
+}
+
+TEST_F(CaptureScreenTest, NoDeviceRunsNothing) {
+  EXPECT_FALSE(CaptureScreen(runner, tools.ToolDir(), "", tools.RunDir()).ok);
+  EXPECT_TRUE(tools.Calls().empty());
+}
+
+}  // namespace
+}  // namespace bw::input
