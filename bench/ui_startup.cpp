@@ -2,6 +2,8 @@
 // creation handler (settings, start-up notice, the version probe, watcher and refresh threads against a tool
 // folder of fake tools), showing it, and the event loop until the window has painted once.
 // Run under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -9,10 +11,8 @@
 #include <QTimer>
 #include <memory>
 
-#include <benchmark/benchmark.h>
-
-#include "shell/main_window.h"
 #include "fixtures/gui/window_harness.h"
+#include "shell/main_window.h"
 
 namespace {
 

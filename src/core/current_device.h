@@ -10,9 +10,9 @@
 namespace bw::core {
 
 struct DeviceChoice {
-  std::string serial;         // bare serial, never with a tab or state; empty = no device
-  std::string state;          // adb's state word ("device", "unauthorized", "offline", …) or "fastboot"
-  bool fastboot = false;      // listed by fastboot rather than adb
+  std::string serial;     // bare serial, never with a tab or state; empty = no device
+  std::string state;      // adb's state word ("device", "unauthorized", "offline", …) or "fastboot"
+  bool fastboot = false;  // listed by fastboot rather than adb
 
   bool empty() const { return serial.empty(); }
   // adb can talk to it now: a device in the "device" state.

@@ -113,9 +113,9 @@ constexpr size_t kBoxLineLimit = 8;
 constexpr size_t kBoxByteLimit = 600;
 
 // Signs of the line that says what went wrong, the most telling first.
-constexpr std::string_view kFailureSigns[] = {"Failure", "Unknown", "error:", "Error:", "not found", "denied",
-                                              "failed", "Failed", "cannot", "Cannot", "Exception", "error",
-                                              "Error"};
+constexpr std::string_view kFailureSigns[] = {"Failure",   "Unknown", "error:", "Error:", "not found",
+                                              "denied",    "failed",  "Failed", "cannot", "Cannot",
+                                              "Exception", "error",   "Error"};
 
 // "java.lang.IllegalArgumentException: Unknown package: x" reads better without the exception's class.
 std::string_view WithoutExceptionClass(std::string_view line) {

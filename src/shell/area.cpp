@@ -21,7 +21,13 @@ CurrentDeviceSignal::CurrentDeviceSignal(core::CurrentDevice& device, QObject* p
   // Changes come from refresh threads; the signal is delivered on this object's (the UI) thread.
   QPointer<CurrentDeviceSignal> self(this);
   device_.SetListener([self] {
-    if (self) QMetaObject::invokeMethod(self, [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+    if (self)
+      QMetaObject::invokeMethod(
+          self,
+          [self] {
+            if (self) emit self->changed();
+          },
+          Qt::QueuedConnection);
   });
 }
 

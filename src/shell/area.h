@@ -137,6 +137,7 @@ class AreaRegistry {
 
 // An area's registration: given the window being built (for navigation and its frame), the context and the
 // registry. Called once, before the pages are built.
-using AreaRegistration = std::function<void(MainWindow& window, const AreaContext& context, AreaRegistry& registry)>;
+using AreaRegistration =
+    std::function<void(MainWindow& window, const AreaContext& context, AreaRegistry& registry)>;
 
 }  // namespace bw::shell

@@ -79,7 +79,8 @@ class MainWindow : public QWidget {
   void SlideToolsIn();
   void LayoutToolsPage();
   void OpenToolsFromHome();
-  // Moves widget's left edge from `from` to `to` on animator `animator`; a busy animator puts it there at once.
+  // Moves widget's left edge from `from` to `to` on animator `animator`; a busy animator puts it there at
+  // once.
   void StartSlide(int animator, QWidget* widget, int from, int to, int duration_ms,
                   std::function<void()> done = {}, int interval_ms = 10);
 

@@ -8,7 +8,8 @@
 
 namespace bw::shell {
 void MainWindow::BuildHomePage(QWidget* page) {
-  PlaceLabel(page, "标签_大标题", QString::fromUtf8("Bridgewick[远帆版]"), QRect(64, 36, 560, 48), "bigTitle");
+  PlaceLabel(page, "标签_大标题", QString::fromUtf8("Bridgewick[远帆版]"), QRect(64, 36, 560, 48),
+             "bigTitle");
   auto* quote = PlaceLabel(page, "标签_一言", {}, QRect(64, 88, 672, 28), "quote");
   quote->setWordWrap(true);
   PlaceTile(page, "A1", "设备按钮", DrawHomeIcon(HomeIcon::kDriver, Qt::white, devicePixelRatioF()),
@@ -22,10 +23,12 @@ void MainWindow::BuildHomePage(QWidget* page) {
 }
 
 void MainWindow::BuildToolsPage(QWidget* page) {
-  tools_title_ = PlaceLabel(page, "标签_设备_所有工具", QString::fromUtf8("工具"), QRect(72, 0, 600, 36), "title");
+  tools_title_ =
+      PlaceLabel(page, "标签_设备_所有工具", QString::fromUtf8("工具"), QRect(72, 0, 600, 36), "title");
   tools_title_->setAlignment(Qt::AlignCenter);
-  const QStringList choices = {QString::fromUtf8("信息"), QString::fromUtf8("应用"), QString::fromUtf8("屏幕"),
-                               QString::fromUtf8("按键"), QString::fromUtf8("系统"), QString::fromUtf8("高级"),
+  const QStringList choices = {QString::fromUtf8("信息"), QString::fromUtf8("应用"),
+                               QString::fromUtf8("屏幕"), QString::fromUtf8("按键"),
+                               QString::fromUtf8("系统"), QString::fromUtf8("高级"),
                                QString::fromUtf8("插件")};
   PlaceChoiceList(page, "工具选择", choices, QRect(-5, 44, 136, 408))->setCurrentRow(0);
   tools_tabs_ = Place<QStackedWidget>(page, "选择夹_工具", QRect(136, 44, 664, 408));

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QPainter>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace bw::shell {

@@ -39,7 +39,8 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
 SlideSwitch* PlaceSwitch(QWidget* parent, const char* name, const QString& caption, int left, int top,
                          int caption_width);
 // A vertical icon list of page choices (工具选择, 图标列表框_设置).
-QListWidget* PlaceChoiceList(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry);
+QListWidget* PlaceChoiceList(QWidget* parent, const char* name, const QStringList& items,
+                             const QRect& geometry);
 
 // A panel (the page's raised background) and a page title.
 QWidget* PlacePanel(QWidget* parent, const char* name, const QRect& geometry);

@@ -131,7 +131,8 @@ void MainWindow::OpenToolsFromHome() {
     ShowBackButton();
     SelectPage(kToolsPage);
     const std::string serial = globals().Current.Serial();
-    tools_title_->setText(serial.empty() ? QString::fromUtf8("工具") : QString::fromStdString(serial + "-工具"));
+    tools_title_->setText(serial.empty() ? QString::fromUtf8("工具")
+                                         : QString::fromStdString(serial + "-工具"));
   });
 }
 

@@ -152,11 +152,13 @@ auto QtUserInteraction::OnUiThread(Fn fn) -> decltype(fn()) {
   }
 }
 
-core::MsgAnswer QtUserInteraction::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
+core::MsgAnswer QtUserInteraction::MessageBox(const std::string& text, const std::string& title,
+                                              unsigned flags) {
   return OnUiThread([&] { return ShowBox(text, title, flags); });
 }
 
-core::MsgAnswer QtUserInteraction::ShowBox(const std::string& text, const std::string& title, unsigned flags) {
+core::MsgAnswer QtUserInteraction::ShowBox(const std::string& text, const std::string& title,
+                                           unsigned flags) {
   QMessageBox box(owner_.data());
   box.setObjectName(kMessageBoxName);
   box.setWindowTitle(Q(title));

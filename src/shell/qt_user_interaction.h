@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/in_window_notice.h"
 #include "core/user_interaction.h"
+#include "shell/in_window_notice.h"
 
 class QSystemTrayIcon;
 class QWidget;

@@ -12,9 +12,11 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext&, shell::AreaRegistry& registry) {
+void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext&,
+                            shell::AreaRegistry& registry) {
   registry.AddToolsTab({6, "插件", [&window](QWidget* tab) {
-                          auto* store = shell::PlaceButton(tab, "超级按钮EX3", U("扩展商店"), QRect(24, 352, 140, 36));
+                          auto* store =
+                              shell::PlaceButton(tab, "超级按钮EX3", U("扩展商店"), QRect(24, 352, 140, 36));
                           QObject::connect(store, &QPushButton::clicked, &window,
                                            [&window] { window.OpenPage(shell::kExtensionStorePage); });
                         }});

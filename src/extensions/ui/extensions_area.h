@@ -5,6 +5,7 @@
 
 namespace bw::extensions::ui {
 
-void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext& context,
+                            shell::AreaRegistry& registry);
 
 }  // namespace bw::extensions::ui

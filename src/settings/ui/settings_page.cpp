@@ -19,7 +19,8 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QComboBox* PlaceCombo(QWidget* parent, const char* name, const char* caption, int top, const QStringList& items) {
+QComboBox* PlaceCombo(QWidget* parent, const char* name, const char* caption, int top,
+                      const QStringList& items) {
   PlaceLabel(parent, nullptr, U(caption), QRect(24, top, 170, 28));
   auto* combo = Place<QComboBox>(parent, name, QRect(196, top, 420, 28));
   combo->addItems(items);
@@ -35,7 +36,8 @@ SettingsPage::SettingsPage(MainWindow* window, QWidget* page) : QObject(window),
 
 void SettingsPage::Build(QWidget* page) {
   PlaceLabel(page, "标签_设置", U("设置"), QRect(48, 40, 300, 40), "title");
-  PlaceChoiceList(page, "图标列表框_设置", {U("基本"), U("外观"), U("工具"), U("高级")}, QRect(-5, 88, 136, 364))
+  PlaceChoiceList(page, "图标列表框_设置", {U("基本"), U("外观"), U("工具"), U("高级")},
+                  QRect(-5, 88, 136, 364))
       ->setCurrentRow(0);
   auto* tabs = Place<QStackedWidget>(page, "选择夹_设置", QRect(136, 88, 656, 364));
   for (int i = 0; i < 4; ++i) {
@@ -47,10 +49,12 @@ void SettingsPage::Build(QWidget* page) {
   QWidget* basic = tabs->widget(0);
   PlaceCombo(basic, "组合框_默认主页", "每次启动时默认首页：", 16, {U("主页"), U("工具"), U("商店")});
   PlaceCombo(basic, "组合框_下载源", "下载源选择：", 60,
-             {U("澄岚CDN加速源(速度快，但可能不是最新的)"), U("澄岚源（保证为最新，但速度较慢且部分地区无法访问）")});
+             {U("澄岚CDN加速源(速度快，但可能不是最新的)"),
+              U("澄岚源（保证为最新，但速度较慢且部分地区无法访问）")});
   PlaceCombo(basic, "组合框_下载源1", "首页一言源选择：", 104, {U("Hitokoto 一言"), U("将军语录")});
   QStringList routes;
-  for (std::string_view route : StoreRoutes) routes << QString::fromUtf8(route.data(), static_cast<int>(route.size()));
+  for (std::string_view route : StoreRoutes)
+    routes << QString::fromUtf8(route.data(), static_cast<int>(route.size()));
   PlaceCombo(basic, "组合框_下载源2", "澄岚商店线路选择：", 148, routes);
 
   QWidget* look = tabs->widget(1);
@@ -89,7 +93,8 @@ void SettingsPage::Wire() {
   connect(w->Control<QComboBox>("组合框_下载源1"), &QComboBox::activated, this,
           [this](int index) { SetLine(kAWordLine, index == 0 ? "aWord=Hitokoto" : "aWord=Rechrd"); });
   connect(w->Control<QComboBox>("组合框_下载源2"), &QComboBox::activated, this, [this, w](int index) {
-    SetLine(kStoreRouteLine, "StoreRoute=" + w->Control<QComboBox>("组合框_下载源2")->itemText(index).toStdString());
+    SetLine(kStoreRouteLine,
+            "StoreRoute=" + w->Control<QComboBox>("组合框_下载源2")->itemText(index).toStdString());
   });
   connect(w->Control<QComboBox>("组合框_默认主页"), &QComboBox::activated, this,
           [this](int index) { SetLine(kHomePageLine, "HomePage=" + std::to_string(index)); });
@@ -127,7 +132,8 @@ void SettingsPage::SetLine(int line, const std::string& text) {
   Globals& g = window_->globals();
   SetOptionLine(g.OptionLines, line, text);
   if (!SaveOptions(g.RunDir, g.OptionLines)) {
-    window_->ui().MessageBox("设置保存失败，无法写入配置文件：\n" + OptionFilePath(g.RunDir), "错误", mb::kIconError);
+    window_->ui().MessageBox("设置保存失败，无法写入配置文件：\n" + OptionFilePath(g.RunDir), "错误",
+                             mb::kIconError);
   }
 }
 

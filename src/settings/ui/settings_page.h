@@ -14,7 +14,6 @@ class MainWindow;
 
 namespace bw::settings::ui {
 
-
 class SettingsPage : public QObject {
   Q_OBJECT
 

@@ -47,7 +47,8 @@ void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext&, she
   details.build = [](QWidget* page) { TitledPanel(page, "应用详情"); };
   registry.AddPage(std::move(details));
 
-  for (const auto& [id, caption] : {std::pair{shell::kAppListPage, "所有应用"}, {shell::kAppCategoriesPage, "应用分类"}}) {
+  for (const auto& [id, caption] :
+       {std::pair{shell::kAppListPage, "所有应用"}, {shell::kAppCategoriesPage, "应用分类"}}) {
     shell::PageSpec list;
     list.id = id;
     list.back_target = shell::kStoreHomePage;

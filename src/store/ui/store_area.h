@@ -5,6 +5,7 @@
 
 namespace bw::store::ui {
 
-void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext& context,
+                       shell::AreaRegistry& registry);
 
 }  // namespace bw::store::ui

@@ -14,7 +14,6 @@ class MainWindow;
 
 namespace bw::update::ui {
 
-
 struct Credit {
   const char* name;
   const char* address;

@@ -26,9 +26,13 @@ class VersionProbe : public QObject {
   void Start(QLabel* label) {
     QPointer<QLabel> target(label);
     thread_ = std::thread([this, target] {
-      const std::string caption = core::VersionCaption(core::ProbeVersions(*context_.runner, context_.tool_dir()));
+      const std::string caption =
+          core::VersionCaption(core::ProbeVersions(*context_.runner, context_.tool_dir()));
       QMetaObject::invokeMethod(
-          this, [target, caption] { if (target) target->setText(QString::fromStdString(caption)); },
+          this,
+          [target, caption] {
+            if (target) target->setText(QString::fromStdString(caption));
+          },
           Qt::QueuedConnection);
     });
   }
@@ -40,7 +44,8 @@ class VersionProbe : public QObject {
 
 }  // namespace
 
-void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context,
+                        shell::AreaRegistry& registry) {
   shell::PageSpec about;
   about.id = shell::kAboutPage;
   about.slide_in = [&window] {

@@ -5,6 +5,7 @@
 
 namespace bw::update::ui {
 
-void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context,
+                        shell::AreaRegistry& registry);
 
 }  // namespace bw::update::ui

@@ -29,7 +29,8 @@ struct DummyArea {
   shell::AreaRegistration Registration() {
     return [this](shell::MainWindow& window, const shell::AreaContext&, shell::AreaRegistry& registry) {
       registry.AddToolsTab({kDummyTab, "试验", [&window](QWidget* tab) {
-                              auto* open = shell::PlaceButton(tab, "按钮_试验", U("打开"), QRect(24, 60, 100, 30));
+                              auto* open =
+                                  shell::PlaceButton(tab, "按钮_试验", U("打开"), QRect(24, 60, 100, 30));
                               QObject::connect(open, &QPushButton::clicked, &window,
                                                [&window] { window.OpenPage(shell::kExtensionStorePage); });
                             }});
@@ -40,7 +41,9 @@ struct DummyArea {
         ++slide_ins;
         window.SelectPage(shell::kExtensionStorePage);
       };
-      page.build = [](QWidget* widget) { shell::PlaceLabel(widget, "标签_试验页", U("试验页"), QRect(48, 40, 300, 40)); };
+      page.build = [](QWidget* widget) {
+        shell::PlaceLabel(widget, "标签_试验页", U("试验页"), QRect(48, 40, 300, 40));
+      };
       registry.AddPage(std::move(page));
     };
   }

@@ -15,15 +15,15 @@
 
 #include "core/globals.h"
 #include "fixtures/scripted_user_interaction.h"
-#include "update/ui/donation_window.h"
 #include "shell/input_window.h"
 #include "shell/progress_window.h"
+#include "update/ui/donation_window.h"
 
-using bw::update::ui::DonationWindow;
 using bw::shell::InputWindow;
 using bw::shell::ProgressWindow;
 using bw::testing::ScriptedUserInteraction;
 using bw::testing::UiCallKind;
+using bw::update::ui::DonationWindow;
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/easing_timer.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
-#include "shell/main_window_widgets.h"
-#include "fixtures/scripted_user_interaction.h"
 #include "fixtures/gui/window_harness.h"
+#include "fixtures/scripted_user_interaction.h"
 #include "fixtures/tool_folder.h"
+#include "shell/easing_timer.h"
+#include "shell/main_window_widgets.h"
 
 using bw::shell::MainWindow;
 using bw::shell::SlideSwitch;
@@ -490,9 +490,8 @@ void MainWindowTest::BusyAnimatorStillBringsThePageIntoView() {
   Harness h;
   h.Start(false);
   // A long animation keeps the first-stage animator busy when the devices slide wants it.
-  QVERIFY(h.window->animators()
-              .At(bw::core::PageAnimators::kSlideFirstStage)
-              .Start(0, 1, 1, {}, {}, 10, 60000));
+  QVERIFY(
+      h.window->animators().At(bw::core::PageAnimators::kSlideFirstStage).Start(0, 1, 1, {}, {}, 10, 60000));
   QTest::mouseClick(h.Get<QPushButton>("设备按钮"), Qt::LeftButton);
   QTRY_COMPARE(h.window->CurrentPage(), int{page::kDevicesPage});
   QTRY_COMPARE(h.Left("A5"), 48);

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "shell/qt_user_interaction.h"
 #include "core/user_interaction.h"
+#include "shell/qt_user_interaction.h"
 
 using bw::core::NoticeKind;
 using bw::core::TrayNoticeRequest;
@@ -83,8 +83,7 @@ class QtTrayNoticeTest : public QObject {
     const QByteArray blue16_png = ImageBytes(Qt::blue, 16, "PNG");
     QVERIFY(!red32_bitmap.isEmpty());
 
-    const QPixmap sixteen =
-        bw::shell::NoticePixmapFromIco(MakeIco({{32, red32_bitmap}, {16, blue16_png}}));
+    const QPixmap sixteen = bw::shell::NoticePixmapFromIco(MakeIco({{32, red32_bitmap}, {16, blue16_png}}));
     QCOMPARE(sixteen.size(), QSize(16, 16));
     QCOMPARE(sixteen.toImage().pixelColor(8, 8), QColor(Qt::blue));
 

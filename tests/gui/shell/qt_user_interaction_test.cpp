@@ -1,6 +1,5 @@
 // The desktop side of the user-interaction service, on the offscreen platform: boxes and dialogs are found
 // among the top-level windows and answered the way a person would.
-#include "shell/main_window_widgets.h"
 #include "shell/qt_user_interaction.h"
 
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include <thread>
 
 #include "core/user_interaction.h"
+#include "shell/main_window_widgets.h"
 
 using bw::core::MsgAnswer;
 using bw::shell::QtUserInteraction;
@@ -176,7 +176,8 @@ class QtUserInteractionTest : public QObject {
     for (int i = 0; i < 12; ++i) output += "\tat com.android.server.pm.Line" + std::to_string(i) + "\n";
     const std::string text =
         "卸载失败，ADB返回错误日志：\nException occurred while executing 'uninstall':\n"
-        "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" + output;
+        "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" +
+        output;
     QString shown, details, ok_text, sheet;
     WhenShown<QMessageBox>([&](QMessageBox* box) {
       shown = box->text();

@@ -151,7 +151,8 @@ TEST(SplitBoxTextTest, LongOutputLeadsWithTheLineThatNamesTheFailure) {
   };
   const Case cases[] = {
       {"卸载失败，ADB返回错误日志：\nException occurred while executing 'uninstall':\n"
-       "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" + trace,
+       "java.lang.IllegalArgumentException: Unknown package: com.example.ghost\n" +
+           trace,
        "卸载失败，ADB返回错误日志：\nUnknown package: com.example.ghost"},
       {"安装失败：\nPerforming Streamed Install\n" + trace + "Failure [INSTALL_FAILED_OLDER_SDK]\n",
        "安装失败：\nFailure [INSTALL_FAILED_OLDER_SDK]"},
@@ -242,4 +243,3 @@ TEST(ScriptedUserInteractionTest, TwoNoticesLeaveOneAndRemoveClearsIt) {
 
 }  // namespace
 }  // namespace bw::testing
-
