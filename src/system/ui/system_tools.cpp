@@ -1,0 +1,269 @@
+#include "system/ui/system_tools.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "core/adb_commands.h"
+#include "core/encoding.h"
+#include "core/helper_commands.h"
+#include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
+#include "system/system_commands.h"
+
+namespace bw::system::ui {
+namespace {
+
+namespace mb = core::mb;
+using core::CommandResult;
+using core::MsgAnswer;
+using core::RunEnd;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// scrcpy's own answer is kept only this far: enough to quote why it ended.
+constexpr size_t kMirrorOutputLimit = 64 * 1024;
+
+bool IsExecutableFile(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  return info.isFile() && info.isExecutable();
+}
+
+std::string PathValue() {
+  const char* value = std::getenv("PATH");
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+bool Failed(const CommandResult& result) {
+  if (result.end != RunEnd::kExited) return true;
+  return result.exit_status != 0 || AdbAnswerFailed(result.output);
+}
+
+constexpr const char* kMagiskWarning =
+    "※提示：本工具只支持已root并安装了Magisk21.0以上版本的设备。\n"
+    "敬告：您应当在刷入模块前备份设备字库或仔细查看此模块。未知来源下载的模块很可能是恶意脚本。\n"
+    "这些恶意脚本可能会格式化您设备的所有分区，使您的设备无法进入除深刷以外的刷机模式。\n"
+    "Bridgewick不对因刷入恶意脚本导致的设备变砖承担相关责任。\n"
+    "您是否要继续？";
+
+}  // namespace
+
+SystemTools::SystemTools(shell::MainWindow& window, const shell::AreaContext& context)
+    : QObject(&window), window_(window), context_(context) {}
+
+SystemTools::~SystemTools() {
+  Stop();
+  jobs_.Shutdown();
+  JoinMirroring();
+}
+
+void SystemTools::BuildSystemTab(QWidget* tab) {
+  shell::PlaceLabel(tab, nullptr, U("高级重启"), QRect(24, 52, 200, 28));
+  reboot_combo_ = shell::Place<QComboBox>(tab, "组合框_高级重启", QRect(24, 84, 240, 32));
+  for (const RebootTarget& target : kRebootTargets) reboot_combo_->addItem(U(target.text));
+  reboot_combo_->setCurrentIndex(-1);
+  reboot_button_ = shell::PlaceButton(tab, "按钮_高级重启", U("重启"), QRect(276, 84, 100, 32));
+  connect(reboot_button_, &QPushButton::clicked, this, [this] { AdvancedReboot(); });
+  mirror_button_ = shell::PlaceButton(tab, "超级按钮_投屏按钮", U("一键投屏"), QRect(24, 140, 200, 40));
+  connect(mirror_button_, &QPushButton::clicked, this, [this] { StartMirroring(); });
+  auto* terminal = shell::PlaceButton(tab, "超级按钮EX8", U("启动ADB命令行"), QRect(240, 140, 200, 40));
+  connect(terminal, &QPushButton::clicked, this, [this] { OpenTerminal(); });
+}
+
+void SystemTools::BuildAdvancedTab(QWidget* tab) {
+  fix_button_ = shell::PlaceButton(tab, "超级按钮EX1", U("修复WiFi及对时"), QRect(24, 56, 200, 40));
+  connect(fix_button_, &QPushButton::clicked, this, [this] { FixCaptivePortal(); });
+  magisk_button_ = shell::PlaceButton(tab, "超级按钮EX18", U("刷入Magisk模块"), QRect(240, 56, 200, 40));
+  connect(magisk_button_, &QPushButton::clicked, this, [this] { FlashMagiskModule(); });
+}
+
+std::string SystemTools::AdbSerial() {
+  const core::DeviceChoice device = context_.globals->Current.Get();
+  if (device.empty() || device.fastboot) {
+    window_.RequireDevice();  // tells the user why and shows the devices page
+    return {};
+  }
+  return device.serial;
+}
+
+void SystemTools::ShowFailure(const std::string& what, const CommandResult& result) {
+  std::string text = what;
+  if (!result.started()) text += "\n" + result.error;
+  if (!result.output.empty()) text += "\n" + core::Utf8ToText(result.output);
+  context_.ui->MessageBox(text, "错误", mb::kIconError);
+}
+
+void SystemTools::AdvancedReboot() {
+  const int index = reboot_combo_->currentIndex();
+  if (index < 0) {
+    context_.ui->MessageBox("请先选择重启的目标！", "提示", mb::kIconInformation);
+    return;
+  }
+  const std::string serial = AdbSerial();
+  if (serial.empty()) return;
+  const core::Command command = AdvancedRebootCommand(context_.tool_dir(), serial, index);
+  reboot_button_->setEnabled(false);
+  jobs_.Run([runner = context_.runner, command](const core::RunControl& control) {
+    return runner->Run(command, control);
+  },
+            [this](CommandResult result) {
+              reboot_button_->setEnabled(true);
+              if (result.end == RunEnd::kCancelled) return;
+              if (Failed(result)) {
+                ShowFailure("重启命令执行失败：", result);
+                return;
+              }
+              context_.ui->MessageBox("命令执行完毕，请查看您的设备！", "提示", mb::kIconInformation);
+            });
+}
+
+void SystemTools::StartMirroring() {
+  if (!window_.RequireDevice()) return;
+  const std::string serial = context_.globals->Current.Get().serial;
+  const std::string scrcpy =
+      FindProgram(core::kScrcpyTool, context_.tool_dir(), PathValue(), IsExecutableFile);
+  if (scrcpy.empty()) {
+    context_.ui->MessageBox(
+        "找不到投屏程序scrcpy：工具文件夹中没有它，系统中也没有安装它。\n"
+        "Debian 12 不提供scrcpy的软件包：请从scrcpy的发布页安装它，或把它放进工具文件夹：\n" +
+            context_.tool_dir(),
+        "错误", mb::kIconError);
+    return;
+  }
+  const MsgAnswer answer = context_.ui->MessageBox("设备连接成功后是否进入熄屏状态？放弃请按取消按钮。", "询问",
+                                                   mb::kYesNoCancel | mb::kIconQuestion);
+  if (answer != MsgAnswer::kYes && answer != MsgAnswer::kNo) return;
+  core::Command command = core::ScrcpyMirror(
+      context_.tool_dir(), serial,
+      answer == MsgAnswer::kYes ? core::DeviceScreen::kTurnedOff : core::DeviceScreen::kStaysOn);
+  command.program = scrcpy;
+
+  JoinMirroring();  // the button was disabled until the last session ended, so this returns at once
+  auto mirror = std::make_shared<core::StoppableProcess>();
+  {
+    std::lock_guard lock(mirror_mutex_);
+    mirror_ = mirror;
+  }
+  mirror_button_->setEnabled(false);
+  mirror_thread_ = std::thread([this, mirror, command] {
+    auto output = std::make_shared<std::string>();
+    CommandResult result = mirror->Run(command, [output](std::string_view chunk) {
+      if (output->size() < kMirrorOutputLimit) output->append(chunk.substr(0, kMirrorOutputLimit - output->size()));
+      return false;
+    });
+    result.output = *output;
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+          mirror_button_->setEnabled(true);
+          const bool ended_badly = !result.started() || (result.end == RunEnd::kExited && result.exit_status != 0) ||
+                                   result.end == RunEnd::kKilled;
+          if (ended_badly) ShowFailure("投屏失败：", result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SystemTools::JoinMirroring() {
+  if (mirror_thread_.joinable()) mirror_thread_.join();
+}
+
+void SystemTools::FixCaptivePortal() {
+  const std::string serial = AdbSerial();
+  if (serial.empty()) return;
+  const core::Command command = core::AdbSetCaptivePortalUrl(
+      context_.tool_dir(), serial, CaptivePortalCheckUrl(std::getenv("BRIDGEWICK_CAPTIVE_PORTAL_URL")));
+  fix_button_->setEnabled(false);
+  jobs_.Run([runner = context_.runner, command](const core::RunControl& control) {
+    return runner->Run(command, control);
+  },
+            [this](CommandResult result) {
+              fix_button_->setEnabled(true);
+              if (result.end == RunEnd::kCancelled) return;
+              if (Failed(result)) {
+                ShowFailure("设置失败：", result);
+                return;
+              }
+              context_.ui->MessageBox("设置成功！", "提示", mb::kIconInformation);
+            });
+}
+
+void SystemTools::FlashMagiskModule() {
+  if (context_.ui->MessageBox(kMagiskWarning, "警告", mb::kYesNo | mb::kIconWarning) != MsgAnswer::kYes) {
+    context_.ui->MessageBox("您取消了本次操作。", "提示", mb::kIconInformation);
+    return;
+  }
+  const std::string serial = AdbSerial();
+  if (serial.empty()) return;
+  const std::string module = context_.ui->ChooseOpenFile("请选择模块压缩包：", "压缩文件(*.zip)|*.zip");
+  if (module.empty()) return;
+  struct Outcome {
+    CommandResult push;
+    std::optional<CommandResult> install;
+  };
+  magisk_button_->setEnabled(false);
+  // Pushed straight from where it lies (the call takes the path as one argument), to a device path in
+  // adb's own folder, removed again once Magisk has read it.
+  jobs_.Run(
+      [runner = context_.runner, tool_dir = context_.tool_dir(), serial, module](const core::RunControl& control) {
+        Outcome outcome;
+        outcome.push = runner->Run(core::AdbPush(tool_dir, serial, module, kDeviceModulePath), control);
+        if (Failed(outcome.push)) return outcome;
+        outcome.install = runner->Run(core::AdbInstallMagiskModule(tool_dir, serial, kDeviceModulePath), control);
+        runner->Run(core::AdbRemoveFile(tool_dir, serial, kDeviceModulePath), control);
+        return outcome;
+      },
+      [this](Outcome outcome) {
+        magisk_button_->setEnabled(true);
+        if (outcome.push.end == RunEnd::kCancelled) return;
+        if (!outcome.install) {
+          ShowFailure("模块推送到设备失败：", outcome.push);
+          return;
+        }
+        if (outcome.install->end == RunEnd::kCancelled) return;
+        if (!outcome.install->started()) {
+          ShowFailure("模块安装失败：", *outcome.install);
+          return;
+        }
+        context_.ui->MessageBox(core::Utf8ToText(outcome.install->output), "提示：", mb::kIconInformation);
+      });
+}
+
+void SystemTools::OpenTerminal() {
+  const std::optional<TerminalLaunch> launch = FindTerminal(context_.tool_dir(), PathValue(), IsExecutableFile);
+  if (!launch) {
+    context_.ui->MessageBox(
+        "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
+        "错误", mb::kIconError);
+    return;
+  }
+  // Started on its own, not as our child: a terminal the user opened stays open when the program closes.
+  QProcess process;
+  process.setProgram(QString::fromStdString(launch->program));
+  QStringList args;
+  for (const std::string& arg : launch->args) args << QString::fromStdString(arg);
+  process.setArguments(args);
+  process.setWorkingDirectory(QString::fromStdString(launch->working_dir));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("PATH"), QString::fromStdString(launch->path_value));
+  process.setProcessEnvironment(environment);
+  process.setStandardInputFile(QProcess::nullDevice());
+  if (!process.startDetached()) {
+    context_.ui->MessageBox("无法启动终端程序：" + launch->program + "\n" + process.errorString().toStdString(),
+                            "错误", mb::kIconError);
+  }
+}
+
+void SystemTools::Stop() {
+  std::shared_ptr<core::StoppableProcess> mirror;
+  {
+    std::lock_guard lock(mirror_mutex_);
+    mirror = mirror_;
+  }
+  if (mirror) mirror->Stop();
+}
+
+}  // namespace bw::system::ui

@@ -1,0 +1,66 @@
+// The system tools of the tools page: advanced reboot, mirroring, the terminal (tab "系统"), the network
+// fix and Magisk module flashing (tab "高级"). Each handler checks its input on the UI thread, runs its tool
+// on a worker and takes the answer back on the UI thread; its button stays disabled until then.
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/command_runner.h"
+#include "core/stoppable_process.h"
+#include "shell/area.h"
+#include "system/ui/tool_jobs.h"
+
+class QComboBox;
+class QPushButton;
+class QWidget;
+
+namespace bw::shell {
+class MainWindow;
+}
+
+namespace bw::system::ui {
+
+class SystemTools : public QObject {
+ public:
+  SystemTools(shell::MainWindow& window, const shell::AreaContext& context);
+  // Ends a running mirroring session and the adb calls still running, then joins their threads.
+  ~SystemTools() override;
+
+  void BuildSystemTab(QWidget* tab);
+  void BuildAdvancedTab(QWidget* tab);
+
+  void AdvancedReboot();
+  void StartMirroring();
+  void FixCaptivePortal();
+  void FlashMagiskModule();
+  void OpenTerminal();
+
+  // The close sequence's hook: ends the mirroring window and the adb calls; does not wait.
+  void Stop();
+
+ private:
+  // The serial of the current adb device, or empty after telling the user (through the device guard).
+  std::string AdbSerial();
+  void JoinMirroring();
+  void ShowFailure(const std::string& what, const core::CommandResult& result);
+
+  shell::MainWindow& window_;
+  const shell::AreaContext& context_;
+  ToolJobs jobs_{this};
+  QComboBox* reboot_combo_ = nullptr;
+  QPushButton* reboot_button_ = nullptr;
+  QPushButton* mirror_button_ = nullptr;
+  QPushButton* fix_button_ = nullptr;
+  QPushButton* magisk_button_ = nullptr;
+
+  // The mirroring window: scrcpy as a child the program ends at its close.
+  std::mutex mirror_mutex_;
+  std::shared_ptr<core::StoppableProcess> mirror_;
+  std::thread mirror_thread_;
+};
+
+}  // namespace bw::system::ui

@@ -1,0 +1,33 @@
+#include "system/ui/tool_jobs.h"
+
+namespace bw::system::ui {
+
+void ToolJobs::Start(const core::CancelToken& token, std::function<void()> body) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(jobs_, [](Job& job) {
+    if (!*job.finished) return false;
+    job.thread.join();
+    return true;
+  });
+  // A job started after Shutdown must not outlive the promise to join: its runs return at once.
+  if (shut_down_) token.Cancel();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  jobs_.push_back(Job{std::thread([body = std::move(body), finished] {
+                        body();
+                        *finished = true;
+                      }),
+                      token, finished});
+}
+
+void ToolJobs::Shutdown() {
+  std::vector<Job> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    shut_down_ = true;
+    jobs.swap(jobs_);
+  }
+  for (Job& job : jobs) job.token.Cancel();
+  for (Job& job : jobs) job.thread.join();
+}
+
+}  // namespace bw::system::ui
