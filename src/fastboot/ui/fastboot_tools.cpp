@@ -1,0 +1,260 @@
+#include "fastboot/ui/fastboot_tools.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/encoding.h"
+#include "fastboot/fastboot_commands.h"
+#include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
+#include "shell/progress_window.h"
+
+namespace bw::fastboot::ui {
+namespace {
+
+namespace mb = core::mb;
+using core::CommandResult;
+using core::MsgAnswer;
+using core::RunEnd;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr const char* kFlashWarning =
+    "您正在进行一个非常危险的操作。\n这可能会导致您的设备「变砖」。\n程序作者不承担任何因误操作导致设备故障的"
+    "责任。\n"
+    "您确定要继续吗？";
+constexpr const char* kUnlockNotice =
+    "本功能需要在手机的开发者选项中，\n找到OEM解锁并开启后才能正常使用！\n "
+    "仅适用于有BL锁的小牌手机，对部分大牌手机无效。\n"
+    "请务必确认你的手机可以使用本功能后，再按确认按钮！";
+constexpr const char* kUnlockQuestions[] = {"第一串命令执行完毕，请查看设备上是否出现解锁提示",
+                                            "第二串命令执行完毕，请查看设备上是否出现解锁提示",
+                                            "第三串命令执行完毕，请查看设备上是否出现解锁提示"};
+constexpr const char* kProgressCaption = "正在执行Fastboot命令……";
+
+bool Cancelled(const CommandResult& result) { return result.end == RunEnd::kCancelled; }
+
+}  // namespace
+
+FastbootTools::FastbootTools(shell::MainWindow& window, const shell::AreaContext& context)
+    : QObject(&window), window_(window), context_(context) {}
+
+FastbootTools::~FastbootTools() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void FastbootTools::BuildTab(QWidget* tab) {
+  group_ = shell::Place<QGroupBox>(tab, "分组框_Fastboot工具", QRect(24, 52, 440, 300));
+  group_->setTitle(U("Fastboot工具"));
+  auto button = [this](const char* name, const char* caption, const QRect& geometry,
+                       void (FastbootTools::*handler)()) {
+    connect(shell::PlaceButton(group_, name, U(caption), geometry), &QPushButton::clicked, this,
+            [this, handler] { (this->*handler)(); });
+  };
+  button("按钮_工具_一键解锁BL", "一键解锁BL", QRect(16, 32, 130, 36), &FastbootTools::UnlockBootloader);
+  button("按钮_工具_检测磁盘容量", "检测真实磁盘容量", QRect(156, 32, 130, 36),
+         &FastbootTools::ReadUserdataSize);
+  button("按钮_工具_一键双清", "一键双清(实验性)", QRect(296, 32, 130, 36), &FastbootTools::WipeData);
+  shell::PlaceLabel(group_, nullptr, U("刷写分区(危险功能)"), QRect(16, 88, 200, 24));
+  partition_ = shell::Place<QComboBox>(group_, "组合框_Fastboot_分区选择", QRect(16, 118, 160, 30));
+  partition_->setEditable(true);
+  partition_->addItems({U("boot"), U("system"), U("recovery"), U("userdata")});
+  partition_->setCurrentIndex(0);
+  image_ = shell::Place<QLineEdit>(group_, "编辑框_Fastboot_文件", QRect(16, 158, 330, 30));
+  button("超级按钮_Fastboot_选择", "选择", QRect(356, 158, 70, 30), &FastbootTools::ChooseImageFile);
+  button("按钮EX4", "刷入分区", QRect(16, 204, 130, 36), &FastbootTools::FlashPartition);
+  button("按钮EX5", "测试分区", QRect(156, 204, 130, 36), &FastbootTools::BootImage);
+}
+
+std::string FastbootTools::FastbootSerial() {
+  const core::DeviceChoice device = context_.globals->Current.Get();
+  if (device.empty()) {
+    context_.ui->MessageBox("请先连接一台处于Fastboot模式的设备！", "提示", mb::kIconInformation);
+    return {};
+  }
+  if (!device.fastboot) {
+    context_.ui->MessageBox("当前设备不在Fastboot模式：请先将设备重启到Fastboot（Bootloader）模式。", "提示",
+                            mb::kIconInformation);
+    return {};
+  }
+  return device.serial;
+}
+
+void FastbootTools::RunWithProgress(const core::Command& command, Done done) {
+  if (worker_.joinable()) worker_.join();  // the last call has delivered its result: it is ending
+  group_->setEnabled(false);
+  context_.globals->DialogText.Set(kProgressCaption);
+  QPointer<shell::ProgressWindow> progress = new shell::ProgressWindow(*context_.globals, &window_);
+  context_.globals->DialogText.Set("");
+  progress->setAttribute(Qt::WA_DeleteOnClose);
+  progress->setWindowModality(Qt::ApplicationModal);
+  core::CancelToken token;
+  running_ = token;
+  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+  progress->show();
+  worker_ = std::thread([this, runner = context_.runner, command, token, progress, done = std::move(done)] {
+    CommandResult result = runner->Run(command, core::RunControl{token, std::nullopt});
+    QMetaObject::invokeMethod(
+        this,
+        [this, progress, done, result = std::move(result)] {
+          running_.reset();
+          if (progress) {
+            progress->disconnect(this);
+            progress->accept();
+          }
+          group_->setEnabled(true);
+          if (!Cancelled(result)) done(result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FastbootTools::ShowAnswer(const std::string& failure, const CommandResult& result) {
+  std::string text = failure;
+  if (!result.started()) text += "\n" + result.error;
+  if (!result.output.empty()) text += "\n" + core::Utf8ToText(result.output);
+  context_.ui->MessageBox(text, "错误", mb::kIconError);
+}
+
+void FastbootTools::ChooseImageFile() {
+  const std::string path = context_.ui->ChooseOpenFile(
+      "请选择img/bin映像：", "原始映像文件(*.img)|*.img|二进制映像文件(*.bin)|*.bin");
+  if (!path.empty()) image_->setText(QString::fromStdString(path));
+}
+
+void FastbootTools::FlashPartition() {
+  const std::string serial = FastbootSerial();
+  if (serial.empty()) return;
+  const std::string partition = partition_->currentText().trimmed().toStdString();
+  const std::string image = image_->text().toStdString();
+  if (image.empty()) {
+    context_.ui->MessageBox("请先选择要刷入的映像文件！", "提示", mb::kIconInformation);
+    return;
+  }
+  if (!IsPartitionName(partition)) {
+    context_.ui->MessageBox("分区名无效：" + partition, "错误", mb::kIconError);
+    return;
+  }
+  if (context_.ui->MessageBox(kFlashWarning, "警告", mb::kYesNo | mb::kIconWarning) != MsgAnswer::kYes)
+    return;
+  const core::Command command = FastbootFlash(context_.tool_dir(), serial, partition, image);
+  context_.ui->MessageBox(command.ToString(), "确认操作", mb::kOk | mb::kIconInformation);
+  RunWithProgress(command, [this, partition](const CommandResult& result) {
+    if (JudgeFastbootAnswer(result.output) != FastbootVerdict::kOkay) {
+      ShowAnswer("刷入" + partition + "分区失败：", result);
+      return;
+    }
+    context_.ui->MessageBox(
+        "已刷入" + partition + "分区。fastboot的回答：\n" + core::Utf8ToText(result.output), "提示",
+        mb::kIconInformation);
+  });
+}
+
+void FastbootTools::BootImage() {
+  const std::string serial = FastbootSerial();
+  if (serial.empty()) return;
+  const std::string image = image_->text().toStdString();
+  if (image.empty()) {
+    context_.ui->MessageBox("请先选择要测试的映像文件！", "提示", mb::kIconInformation);
+    return;
+  }
+  RunWithProgress(FastbootBoot(context_.tool_dir(), serial, image),
+                  [this, image](const CommandResult& result) {
+                    if (JudgeFastbootAnswer(result.output) != FastbootVerdict::kOkay) {
+                      ShowAnswer("临时启动映像失败：", result);
+                      return;
+                    }
+                    context_.ui->MessageBox("已临时刷入" + image + "，请查看设备是否正常启动！", "提示",
+                                            mb::kIconInformation);
+                  });
+}
+
+void FastbootTools::WipeData() {
+  const std::string serial = FastbootSerial();
+  if (serial.empty()) return;
+  if (context_.ui->MessageBox("双清操作会清除设备上的一切数据！请提前备份好救砖包后，再点击确认按钮",
+                              "危险操作", mb::kOkCancel) != MsgAnswer::kOk) {
+    context_.ui->MessageBox("操作已被用户取消！", "提示", mb::kIconInformation);
+    return;
+  }
+  const std::string tool_dir = context_.tool_dir();
+  RunWithProgress(FastbootFormat(tool_dir, serial, "metadata"), [this, tool_dir,
+                                                                 serial](CommandResult metadata) {
+    RunWithProgress(FastbootFormat(tool_dir, serial, "data"), [this, metadata](const CommandResult& data) {
+      const bool ok = JudgeFastbootAnswer(metadata.output) == FastbootVerdict::kOkay &&
+                      JudgeFastbootAnswer(data.output) == FastbootVerdict::kOkay;
+      if (!ok) {
+        CommandResult both = data;
+        both.output = metadata.output + data.output;
+        ShowAnswer("双清操作未能完成：", both);
+        return;
+      }
+      context_.ui->MessageBox("双清操作执行完毕！", "提示", mb::kIconInformation);
+    });
+  });
+}
+
+void FastbootTools::UnlockBootloader() {
+  const std::string serial = FastbootSerial();
+  if (serial.empty()) return;
+  if (context_.ui->MessageBox(kUnlockNotice, "提示", mb::kOkCancel) != MsgAnswer::kOk) return;
+  UnlockStep(serial, 0);
+}
+
+// Step 0 "flashing unlock", 1 "oem unlock", 2 "oem unlock CODE"; each is followed by the question whether
+// the device shows its unlock prompt, and Yes ends the sequence.
+void FastbootTools::UnlockStep(const std::string& serial, int step) {
+  const std::string tool_dir = context_.tool_dir();
+  core::Command command;
+  if (step == 0) {
+    command = FastbootFlashingUnlock(tool_dir, serial);
+  } else if (step == 1) {
+    command = FastbootOemUnlock(tool_dir, serial);
+  } else {
+    const std::string prompt = "请输入设备解锁码，具体获取方法可以百度";
+    context_.globals->DialogText.Set(prompt);
+    std::string code;
+    const bool entered = context_.input_prompt(prompt, false, &code);
+    context_.globals->DialogAnswer.Set(code);
+    if (!entered) return;
+    command = FastbootOemUnlockWithCode(tool_dir, serial, code);
+  }
+  RunWithProgress(command, [this, serial, step](const CommandResult&) {
+    const MsgAnswer answer =
+        context_.ui->MessageBox(kUnlockQuestions[step], "提示", mb::kYesNo | mb::kIconQuestion);
+    if (answer == MsgAnswer::kYes) return;
+    if (step < 2) {
+      UnlockStep(serial, step + 1);
+      return;
+    }
+    context_.ui->MessageBox(
+        "本工具无法解锁您的设备，请在互联网查询您的设备型号的解锁方法！\n大牌手机需要专门解锁工具才可以解锁"
+        "。",
+        "提示", mb::kIconInformation);
+  });
+}
+
+void FastbootTools::ReadUserdataSize() {
+  const std::string serial = FastbootSerial();
+  if (serial.empty()) return;
+  RunWithProgress(FastbootUserdataSize(context_.tool_dir(), serial), [this](const CommandResult& result) {
+    const std::optional<double> size = ParseUserdataSizeGb(result.output);
+    if (!size) {
+      ShowAnswer("未能读取Userdata分区大小：", result);
+      return;
+    }
+    context_.ui->MessageBox("检测出Userdata分区大小为：" + SizeText(*size) +
+                                "GB\n提示：Android的总可用空间实际上就是Userdata分区总容量。",
+                            "提示", mb::kOk);
+  });
+}
+
+void FastbootTools::Stop() {
+  if (running_) running_->Cancel();
+}
+
+}  // namespace bw::fastboot::ui

@@ -1,0 +1,66 @@
+// The group 分组框_Fastboot工具 of the fastboot tab: flash and boot an image, wipe, unlock the bootloader and
+// read the userdata size, all on the current fastboot device. Every fastboot call runs on a worker while the
+// progress window is shown; closing that window cancels the call (fastboot waits for ever for a device that
+// is gone) and the group is usable again.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/command.h"
+#include "core/command_runner.h"
+#include "core/run_control.h"
+#include "shell/area.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QWidget;
+
+namespace bw::shell {
+class MainWindow;
+}
+
+namespace bw::fastboot::ui {
+
+class FastbootTools : public QObject {
+ public:
+  FastbootTools(shell::MainWindow& window, const shell::AreaContext& context);
+  // Cancels a running call and joins its worker.
+  ~FastbootTools() override;
+
+  void BuildTab(QWidget* tab);
+
+  void ChooseImageFile();
+  void FlashPartition();
+  void BootImage();
+  void WipeData();
+  void UnlockBootloader();
+  void ReadUserdataSize();
+
+  // The close sequence's hook: cancels a running call; does not wait.
+  void Stop();
+
+ private:
+  using Done = std::function<void(core::CommandResult)>;
+  // The current device's serial when it is in fastboot mode; otherwise tells the user and returns "".
+  std::string FastbootSerial();
+  // Runs the command on the worker with the progress window up and the group disabled, then calls done on
+  // the UI thread, unless the user cancelled from the progress window (then the group just comes back).
+  void RunWithProgress(const core::Command& command, Done done);
+  void UnlockStep(const std::string& serial, int step);
+  void ShowAnswer(const std::string& failure, const core::CommandResult& result);
+
+  shell::MainWindow& window_;
+  const shell::AreaContext& context_;
+  QGroupBox* group_ = nullptr;
+  QComboBox* partition_ = nullptr;
+  QLineEdit* image_ = nullptr;
+  std::optional<core::CancelToken> running_;
+  std::thread worker_;
+};
+
+}  // namespace bw::fastboot::ui

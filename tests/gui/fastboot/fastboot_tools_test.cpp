@@ -1,0 +1,261 @@
+// The fastboot group on the real main window (offscreen), driven by control names: the fake tool folder
+// plays fastboot (which answers on standard error, and waits for ever without a rule), the scripted service
+// answers for the user.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
+#include "core/user_interaction.h"
+#include "fixtures/gui/window_harness.h"
+#include "shell/progress_window.h"
+
+using bw::core::MsgAnswer;
+using bw::testing::Args;
+using bw::testing::UiCall;
+using bw::testing::UiCallKind;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const char kOkay[] =
+    "Sending 'boot' (65536 KB)   OKAY [  1.517s]\nWriting 'boot'   OKAY [  0.327s]\n"
+    "Finished. Total time: 1.880s\n";
+
+struct Harness : bw::testing::WindowHarness {
+  explicit Harness(const bw::core::DeviceChoice& choice = {"F1", "fastboot", true}) {
+    if (!choice.empty()) globals.Current.Set(choice);
+    Start(false);
+    window->SelectPage(bw::shell::kToolsPage);
+    window->SelectToolsTab(bw::shell::kFastbootToolsTab);
+    ui.ClearCalls();
+  }
+  std::vector<UiCall> Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox); }
+  std::vector<Args> Fastboot() const { return tools.CallsOf("fastboot"); }
+  bw::shell::ProgressWindow* Progress() const {
+    auto* progress = window->findChild<bw::shell::ProgressWindow*>();
+    return progress != nullptr && progress->isVisible() ? progress : nullptr;
+  }
+  bool Idle() const { return Get<QGroupBox>("分组框_Fastboot工具")->isEnabled() && Progress() == nullptr; }
+  void Click(const char* button) { QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton); }
+  // Clicks and waits until every call the click started is over.
+  bool ClickAndWait(const char* button) {
+    Click(button);
+    const bool done = QTest::qWaitFor([this] { return Idle(); }, kWaitMs);
+    QCoreApplication::processEvents();
+    return done && Idle();
+  }
+  void SetImage(const std::string& path) {
+    Get<QLineEdit>("编辑框_Fastboot_文件")->setText(QString::fromStdString(path));
+  }
+};
+
+const std::string kImage = "/home/u/my images/boot 'a'.img";
+
+}  // namespace
+
+class FastbootToolsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void GroupStartsWithBootAndChoosesImages();
+  void FlashWarnsThenConfirmsTheWholeCommandLine();
+  void FlashReportsFastbootsAnswer();
+  void BootNamesTheSerialAndReportsTheAnswer();
+  void WipeFormatsMetadataThenData();
+  void UnlockGoesThroughThreeSteps();
+  void ReadsTheUserdataSize();
+  void AWaitingFastbootIsCancelledFromTheProgressWindow();
+  void NeedsAFastbootDevice();
+};
+
+void FastbootToolsTest::GroupStartsWithBootAndChoosesImages() {
+  Harness h;
+  auto* combo = h.Get<QComboBox>("组合框_Fastboot_分区选择");
+  QCOMPARE(combo->currentText(), QString("boot"));
+  QCOMPARE(combo->count(), 4);
+  QCOMPARE(combo->itemText(3), QString("userdata"));
+  QCOMPARE(h.Get<QGroupBox>("分组框_Fastboot工具")->title(), QString::fromUtf8("Fastboot工具"));
+  h.ui.ChooseFileNext("");
+  h.Click("超级按钮_Fastboot_选择");
+  QCOMPARE(h.Get<QLineEdit>("编辑框_Fastboot_文件")->text(), QString());
+  h.ui.ChooseFileNext(kImage);
+  h.Click("超级按钮_Fastboot_选择");
+  QCOMPARE(h.Get<QLineEdit>("编辑框_Fastboot_文件")->text().toStdString(), kImage);
+  const auto dialogs = h.ui.CallsOf(UiCallKind::kChooseOpenFile);
+  QCOMPARE(dialogs.size(), size_t{2});
+  QCOMPARE(dialogs[0].title, std::string("请选择img/bin映像："));
+  QCOMPARE(dialogs[0].filter, std::string("原始映像文件(*.img)|*.img|二进制映像文件(*.bin)|*.bin"));
+}
+
+void FastbootToolsTest::FlashWarnsThenConfirmsTheWholeCommandLine() {
+  {  // No to the warning: nothing is sent, nothing more is shown.
+    Harness h;
+    h.SetImage(kImage);
+    h.ui.AnswerNext(MsgAnswer::kNo);
+    QVERIFY(h.ClickAndWait("按钮EX4"));
+    QCOMPARE(h.Boxes().size(), size_t{1});
+    QCOMPARE(h.Boxes()[0].title, std::string("警告"));
+    QVERIFY(h.Fastboot().empty());
+  }
+  Harness h;
+  h.tools.On("fastboot", {"-s", "F1", "flash"}).PrintsToStderr(kOkay);
+  h.SetImage(kImage);
+  h.Get<QComboBox>("组合框_Fastboot_分区选择")->setCurrentText("recovery");
+  h.ui.AnswerNext(MsgAnswer::kYes);
+  QVERIFY(h.ClickAndWait("按钮EX4"));
+  QCOMPARE(h.Fastboot(), (std::vector<Args>{{"-s", "F1", "flash", "recovery", kImage}}));
+  QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{3}, kWaitMs);
+  QCOMPARE(h.Boxes()[1].title, std::string("确认操作"));
+  QCOMPARE(h.Boxes()[1].flags & bw::core::mb::kButtonMask, bw::core::mb::kOk);
+  QCOMPARE(h.Boxes()[1].text, bw::core::ShellQuote(h.tools.ToolDir() + "fastboot") +
+                                  " -s F1 flash recovery " + "'/home/u/my images/boot '\\''a'\\''.img'");
+}
+
+void FastbootToolsTest::FlashReportsFastbootsAnswer() {
+  struct Case {
+    std::string answer;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {kOkay, "提示"},
+      {"Sending 'boot' (65536 KB)   OKAY [  1.5s]\nWriting 'boot'   FAILED (remote: 'Partition not found')\n"
+       "fastboot: error: Command failed\n",
+       "错误"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.tools.On("fastboot", {"-s", "F1", "flash"}).PrintsToStderr(c.answer).Exits(c.title == "提示" ? 0 : 1);
+    h.SetImage(kImage);
+    h.ui.AnswerNext(MsgAnswer::kYes);
+    QVERIFY(h.ClickAndWait("按钮EX4"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{3}, kWaitMs);
+    QCOMPARE(h.Boxes()[2].title, c.title);
+    QVERIFY(h.Boxes()[2].text.find(c.title == "提示" ? "Finished" : "Partition not found") !=
+            std::string::npos);
+  }
+}
+
+void FastbootToolsTest::BootNamesTheSerialAndReportsTheAnswer() {
+  Harness h;
+  h.tools.On("fastboot", {"-s", "F1", "boot"})
+      .PrintsToStderr(
+          "Sending 'boot.img' (32768 KB)  OKAY [ 0.8s]\n"
+          "Booting  OKAY [ 0.1s]\nFinished. Total time: 0.9s\n");
+  h.SetImage(kImage);
+  QVERIFY(h.ClickAndWait("按钮EX5"));
+  QCOMPARE(h.Fastboot(), (std::vector<Args>{{"-s", "F1", "boot", kImage}}));
+  QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+  QCOMPARE(h.Boxes()[0].text, "已临时刷入" + kImage + "，请查看设备是否正常启动！");
+}
+
+void FastbootToolsTest::WipeFormatsMetadataThenData() {
+  {
+    Harness h;
+    h.ui.AnswerNext(MsgAnswer::kCancel);
+    QVERIFY(h.ClickAndWait("按钮_工具_一键双清"));
+    QCOMPARE(h.Boxes().size(), size_t{2});
+    QCOMPARE(h.Boxes()[0].title, std::string("危险操作"));
+    QCOMPARE(h.Boxes()[1].text, std::string("操作已被用户取消！"));
+    QVERIFY(h.Fastboot().empty());
+  }
+  Harness h;
+  h.tools.On("fastboot", {"-s", "F1", "format"})
+      .PrintsToStderr("Erasing 'x'  OKAY [ 0.1s]\nFinished. Total time: 0.2s\n");
+  h.ui.AnswerNext(MsgAnswer::kOk);
+  QVERIFY(h.ClickAndWait("按钮_工具_一键双清"));
+  QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
+  const std::vector<Args> expected = {{"-s", "F1", "format", "metadata"}, {"-s", "F1", "format", "data"}};
+  QCOMPARE(h.Fastboot(), expected);
+  QCOMPARE(h.Boxes()[1].text, std::string("双清操作执行完毕！"));
+}
+
+void FastbootToolsTest::UnlockGoesThroughThreeSteps() {
+  {  // Yes after the first command ends the sequence.
+    Harness h;
+    h.tools.On("fastboot", {"-s", "F1"}).PrintsToStderr("OKAY [  0.0s]\nFinished. Total time: 0.0s\n");
+    h.ui.AnswerNext(MsgAnswer::kOk);
+    h.ui.AnswerNext(MsgAnswer::kYes);
+    QVERIFY(h.ClickAndWait("按钮_工具_一键解锁BL"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
+    QCOMPARE(h.Fastboot(), (std::vector<Args>{{"-s", "F1", "flashing", "unlock"}}));
+  }
+  Harness h;
+  h.tools.On("fastboot", {"-s", "F1"}).PrintsToStderr("FAILED (remote: 'unknown command')\n").Exits(1);
+  h.ui.AnswerNext(MsgAnswer::kOk);
+  h.ui.AnswerNext(MsgAnswer::kNo);
+  h.ui.AnswerNext(MsgAnswer::kNo);
+  h.ui.InputNext("");
+  h.ui.AnswerNext(MsgAnswer::kNo);
+  h.Click("按钮_工具_一键解锁BL");
+  QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{5}, kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(h.Idle(), kWaitMs);
+  const std::vector<Args> expected = {
+      {"-s", "F1", "flashing", "unlock"}, {"-s", "F1", "oem", "unlock"}, {"-s", "F1", "oem", "unlock", ""}};
+  QCOMPARE(h.Fastboot(), expected);
+  QCOMPARE(h.ui.CallsOf(UiCallKind::kInputText).size(), size_t{1});
+  QCOMPARE(h.ui.CallsOf(UiCallKind::kInputText)[0].text,
+           std::string("请输入设备解锁码，具体获取方法可以百度"));
+  QCOMPARE(h.Boxes()[3].text, std::string("第三串命令执行完毕，请查看设备上是否出现解锁提示"));
+  QVERIFY(h.Boxes()[4].text.starts_with("本工具无法解锁您的设备"));
+}
+
+void FastbootToolsTest::ReadsTheUserdataSize() {
+  struct Case {
+    std::string answer;
+    std::string title;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"partition-size:userdata: 0x1bc2ffb000\nFinished. Total time: 0.001s\n", "提示",
+       "检测出Userdata分区大小为：119.235653632GB\n提示：Android的总可用空间实际上就是Userdata分区总容量。"},
+      {"getvar:partition-size:userdata FAILED (remote: 'Variable not found')\nFinished. Total time: 0.001s\n",
+       "错误", ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.tools.On("fastboot", {"-s", "F1", "getvar"}).PrintsToStderr(c.answer);
+    QVERIFY(h.ClickAndWait("按钮_工具_检测磁盘容量"));
+    QCOMPARE(h.Fastboot(), (std::vector<Args>{{"-s", "F1", "getvar", "partition-size:userdata"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    QCOMPARE(h.Boxes()[0].title, c.title);
+    if (!c.text.empty()) QCOMPARE(h.Boxes()[0].text, c.text);
+  }
+}
+
+void FastbootToolsTest::AWaitingFastbootIsCancelledFromTheProgressWindow() {
+  Harness h;  // no rule: fastboot waits for its device for ever
+  h.Click("按钮_工具_检测磁盘容量");
+  QTRY_VERIFY_WITH_TIMEOUT(h.Progress() != nullptr, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(h.Fastboot().size(), size_t{1}, kWaitMs);
+  QVERIFY(!h.Get<QGroupBox>("分组框_Fastboot工具")->isEnabled());
+  h.Progress()->reject();
+  QTRY_VERIFY_WITH_TIMEOUT(h.Idle(), kWaitMs);
+  QVERIFY(h.Boxes().empty());
+  // The program goes on: the next call runs and answers.
+  h.tools.On("fastboot", {"-s", "F1", "getvar"}).PrintsToStderr("partition-size:userdata: 0xDAD6FB000\n");
+  QVERIFY(h.ClickAndWait("按钮_工具_检测磁盘容量"));
+  QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+  QVERIFY(h.Boxes()[0].text.starts_with("检测出Userdata分区大小为：58.744352768GB"));
+}
+
+void FastbootToolsTest::NeedsAFastbootDevice() {
+  const std::vector<bw::core::DeviceChoice> devices = {{}, {"X1", "device", false}};
+  for (const auto& device : devices) {
+    Harness h(device);
+    h.SetImage(kImage);
+    for (const char* button :
+         {"按钮EX4", "按钮EX5", "按钮_工具_一键双清", "按钮_工具_一键解锁BL", "按钮_工具_检测磁盘容量"})
+      QVERIFY(h.ClickAndWait(button));
+    QCOMPARE(h.Boxes().size(), size_t{5});
+    for (const UiCall& box : h.Boxes()) QCOMPARE(box.title, std::string("提示"));
+    QVERIFY(h.Fastboot().empty());
+  }
+}
+
+QTEST_MAIN(FastbootToolsTest)
+#include "fastboot_tools_test.moc"
