@@ -7,7 +7,8 @@
 namespace bw::fastboot {
 namespace {
 
-core::Command Fastboot(const std::string& tool_dir, const std::string& serial, std::vector<std::string> words) {
+core::Command Fastboot(const std::string& tool_dir, const std::string& serial,
+                       std::vector<std::string> words) {
   if (serial.empty()) return {};
   std::vector<std::string> args = {"-s", serial};
   for (std::string& word : words) args.push_back(std::move(word));
@@ -24,7 +25,9 @@ int HexDigit(char c) {
 // fastboot would read a path starting with "-" as an option.
 std::string PathArgument(const std::string& path) { return path.front() == '-' ? "./" + path : path; }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -38,18 +41,20 @@ bool IsPartitionName(std::string_view name) {
   return true;
 }
 
-core::Command FastbootFlash(const std::string& tool_dir, const std::string& serial, const std::string& partition,
-                            const std::string& image_path) {
+core::Command FastbootFlash(const std::string& tool_dir, const std::string& serial,
+                            const std::string& partition, const std::string& image_path) {
   if (image_path.empty() || !IsPartitionName(partition)) return {};
   return Fastboot(tool_dir, serial, {"flash", partition, PathArgument(image_path)});
 }
 
-core::Command FastbootBoot(const std::string& tool_dir, const std::string& serial, const std::string& image_path) {
+core::Command FastbootBoot(const std::string& tool_dir, const std::string& serial,
+                           const std::string& image_path) {
   if (image_path.empty()) return {};
   return Fastboot(tool_dir, serial, {"boot", PathArgument(image_path)});
 }
 
-core::Command FastbootFormat(const std::string& tool_dir, const std::string& serial, const std::string& partition) {
+core::Command FastbootFormat(const std::string& tool_dir, const std::string& serial,
+                             const std::string& partition) {
   if (!IsPartitionName(partition)) return {};
   return Fastboot(tool_dir, serial, {"format", partition});
 }

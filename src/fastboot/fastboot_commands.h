@@ -18,12 +18,14 @@ namespace bw::fastboot {
 bool IsPartitionName(std::string_view name);
 
 // "fastboot -s SERIAL flash PARTITION IMAGE". Empty for an empty serial or image, or a bad partition name.
-core::Command FastbootFlash(const std::string& tool_dir, const std::string& serial, const std::string& partition,
-                            const std::string& image_path);
+core::Command FastbootFlash(const std::string& tool_dir, const std::string& serial,
+                            const std::string& partition, const std::string& image_path);
 // "fastboot -s SERIAL boot IMAGE": boots the image once without writing it. Empty for an empty image.
-core::Command FastbootBoot(const std::string& tool_dir, const std::string& serial, const std::string& image_path);
+core::Command FastbootBoot(const std::string& tool_dir, const std::string& serial,
+                           const std::string& image_path);
 // "fastboot -s SERIAL format PARTITION" ("metadata", "data").
-core::Command FastbootFormat(const std::string& tool_dir, const std::string& serial, const std::string& partition);
+core::Command FastbootFormat(const std::string& tool_dir, const std::string& serial,
+                             const std::string& partition);
 // "fastboot -s SERIAL flashing unlock".
 core::Command FastbootFlashingUnlock(const std::string& tool_dir, const std::string& serial);
 // "fastboot -s SERIAL oem unlock", and with a code "… oem unlock CODE": the code is one more argument even

@@ -8,13 +8,14 @@
 
 namespace bw::system::ui {
 
-void RegisterSystemArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+void RegisterSystemArea(shell::MainWindow& window, const shell::AreaContext& context,
+                        shell::AreaRegistry& registry) {
   auto* tools = new SystemTools(window, context);
   registry.AddToolsTab({4, "系统", [tools](QWidget* tab) { tools->BuildSystemTab(tab); }});
   registry.AddToolsTab({5, "高级", [&window, tools](QWidget* tab) {
                           tools->BuildAdvancedTab(tab);
-                          auto* fastboot = shell::PlaceButton(tab, "按钮EX24", QString::fromUtf8("Fastboot工具"),
-                                                              QRect(24, 352, 140, 36));
+                          auto* fastboot = shell::PlaceButton(
+                              tab, "按钮EX24", QString::fromUtf8("Fastboot工具"), QRect(24, 352, 140, 36));
                           QObject::connect(fastboot, &QPushButton::clicked, &window,
                                            [&window] { window.SelectToolsTab(shell::kFastbootToolsTab); });
                         }});

@@ -106,9 +106,8 @@ void SystemTools::AdvancedReboot() {
   if (serial.empty()) return;
   const core::Command command = AdvancedRebootCommand(context_.tool_dir(), serial, index);
   reboot_button_->setEnabled(false);
-  jobs_.Run([runner = context_.runner, command](const core::RunControl& control) {
-    return runner->Run(command, control);
-  },
+  jobs_.Run([runner = context_.runner,
+             command](const core::RunControl& control) { return runner->Run(command, control); },
             [this](CommandResult result) {
               reboot_button_->setEnabled(true);
               if (result.end == RunEnd::kCancelled) return;
@@ -133,8 +132,8 @@ void SystemTools::StartMirroring() {
         "错误", mb::kIconError);
     return;
   }
-  const MsgAnswer answer = context_.ui->MessageBox("设备连接成功后是否进入熄屏状态？放弃请按取消按钮。", "询问",
-                                                   mb::kYesNoCancel | mb::kIconQuestion);
+  const MsgAnswer answer = context_.ui->MessageBox("设备连接成功后是否进入熄屏状态？放弃请按取消按钮。",
+                                                   "询问", mb::kYesNoCancel | mb::kIconQuestion);
   if (answer != MsgAnswer::kYes && answer != MsgAnswer::kNo) return;
   core::Command command = core::ScrcpyMirror(
       context_.tool_dir(), serial,
@@ -151,7 +150,8 @@ void SystemTools::StartMirroring() {
   mirror_thread_ = std::thread([this, mirror, command] {
     auto output = std::make_shared<std::string>();
     CommandResult result = mirror->Run(command, [output](std::string_view chunk) {
-      if (output->size() < kMirrorOutputLimit) output->append(chunk.substr(0, kMirrorOutputLimit - output->size()));
+      if (output->size() < kMirrorOutputLimit)
+        output->append(chunk.substr(0, kMirrorOutputLimit - output->size()));
       return false;
     });
     result.output = *output;
@@ -159,7 +159,8 @@ void SystemTools::StartMirroring() {
         this,
         [this, result] {
           mirror_button_->setEnabled(true);
-          const bool ended_badly = !result.started() || (result.end == RunEnd::kExited && result.exit_status != 0) ||
+          const bool ended_badly = !result.started() ||
+                                   (result.end == RunEnd::kExited && result.exit_status != 0) ||
                                    result.end == RunEnd::kKilled;
           if (ended_badly) ShowFailure("投屏失败：", result);
         },
@@ -177,9 +178,8 @@ void SystemTools::FixCaptivePortal() {
   const core::Command command = core::AdbSetCaptivePortalUrl(
       context_.tool_dir(), serial, CaptivePortalCheckUrl(std::getenv("BRIDGEWICK_CAPTIVE_PORTAL_URL")));
   fix_button_->setEnabled(false);
-  jobs_.Run([runner = context_.runner, command](const core::RunControl& control) {
-    return runner->Run(command, control);
-  },
+  jobs_.Run([runner = context_.runner,
+             command](const core::RunControl& control) { return runner->Run(command, control); },
             [this](CommandResult result) {
               fix_button_->setEnabled(true);
               if (result.end == RunEnd::kCancelled) return;
@@ -208,11 +208,13 @@ void SystemTools::FlashMagiskModule() {
   // Pushed straight from where it lies (the call takes the path as one argument), to a device path in
   // adb's own folder, removed again once Magisk has read it.
   jobs_.Run(
-      [runner = context_.runner, tool_dir = context_.tool_dir(), serial, module](const core::RunControl& control) {
+      [runner = context_.runner, tool_dir = context_.tool_dir(), serial,
+       module](const core::RunControl& control) {
         Outcome outcome;
         outcome.push = runner->Run(core::AdbPush(tool_dir, serial, module, kDeviceModulePath), control);
         if (Failed(outcome.push)) return outcome;
-        outcome.install = runner->Run(core::AdbInstallMagiskModule(tool_dir, serial, kDeviceModulePath), control);
+        outcome.install =
+            runner->Run(core::AdbInstallMagiskModule(tool_dir, serial, kDeviceModulePath), control);
         runner->Run(core::AdbRemoveFile(tool_dir, serial, kDeviceModulePath), control);
         return outcome;
       },
@@ -233,7 +235,8 @@ void SystemTools::FlashMagiskModule() {
 }
 
 void SystemTools::OpenTerminal() {
-  const std::optional<TerminalLaunch> launch = FindTerminal(context_.tool_dir(), PathValue(), IsExecutableFile);
+  const std::optional<TerminalLaunch> launch =
+      FindTerminal(context_.tool_dir(), PathValue(), IsExecutableFile);
   if (!launch) {
     context_.ui->MessageBox(
         "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
@@ -252,8 +255,9 @@ void SystemTools::OpenTerminal() {
   process.setProcessEnvironment(environment);
   process.setStandardInputFile(QProcess::nullDevice());
   if (!process.startDetached()) {
-    context_.ui->MessageBox("无法启动终端程序：" + launch->program + "\n" + process.errorString().toStdString(),
-                            "错误", mb::kIconError);
+    context_.ui->MessageBox(
+        "无法启动终端程序：" + launch->program + "\n" + process.errorString().toStdString(), "错误",
+        mb::kIconError);
   }
 }
 

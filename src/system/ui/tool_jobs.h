@@ -1,6 +1,6 @@
 // Runs the system tools' adb calls off the UI thread and hands each result back on the receiver's thread.
-// Every job has its own thread and cancel token; Shutdown (and the destructor) cancels the jobs still running,
-// which ends their children, and only then joins the threads.
+// Every job has its own thread and cancel token; Shutdown (and the destructor) cancels the jobs still
+// running, which ends their children, and only then joins the threads.
 #pragma once
 
 #include <QMetaObject>
@@ -33,7 +33,8 @@ class ToolJobs {
     Start(token, [receiver = receiver_, token, work = std::move(work), done = std::move(done)]() mutable {
       auto result = work(core::RunControl{token, std::nullopt});
       QMetaObject::invokeMethod(
-          receiver, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+          receiver,
+          [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
           Qt::QueuedConnection);
     });
   }

@@ -195,7 +195,13 @@ void SystemToolsTest::MirroringWithoutScrcpySaysSo() {
 }
 
 void SystemToolsTest::CaptivePortalFix() {
-  const Args expected = {"-s",  "X1", "shell", "settings", "put", "global", "captive_portal_https_url",
+  const Args expected = {"-s",
+                         "X1",
+                         "shell",
+                         "settings",
+                         "put",
+                         "global",
+                         "captive_portal_https_url",
                          "https://www.google.cn/generate_204"};
   {
     Harness h;
@@ -207,8 +213,10 @@ void SystemToolsTest::CaptivePortalFix() {
   }
   Harness h;
   h.tools.On("adb", {"-s", "X1", "shell", "settings"})
-      .Prints("Security exception: Permission denial: writing to settings requires android.permission.WRITE_SECURE_SETTINGS\n"
-              "java.lang.SecurityException: Permission denial\n");
+      .Prints(
+          "Security exception: Permission denial: writing to settings requires "
+          "android.permission.WRITE_SECURE_SETTINGS\n"
+          "java.lang.SecurityException: Permission denial\n");
   QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX1"));
   QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
   QCOMPARE(h.Boxes()[0].title, std::string("错误"));
@@ -257,7 +265,9 @@ void SystemToolsTest::MagiskModuleFlashing() {
   }
   {  // A failed push stops before the install and says why.
     Harness h;
-    h.tools.On("adb", {"-s", "X1", "push"}).PrintsToStderr("adb: error: failed to get feature set: device 'X1' not found\n").Exits(1);
+    h.tools.On("adb", {"-s", "X1", "push"})
+        .PrintsToStderr("adb: error: failed to get feature set: device 'X1' not found\n")
+        .Exits(1);
     h.ui.AnswerNext(MsgAnswer::kYes);
     h.ui.ChooseFileNext(module);
     QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
@@ -288,7 +298,8 @@ void SystemToolsTest::TerminalOpensInTheToolFolder() {
   std::string tool_dir = h.tools.ToolDir();
   tool_dir.pop_back();
   const std::string log = tool_dir + "/terminal.log";
-  QTRY_VERIFY_WITH_TIMEOUT(ReadFile(log).find('\n', ReadFile(log).find('\n') + 1) != std::string::npos, kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(ReadFile(log).find('\n', ReadFile(log).find('\n') + 1) != std::string::npos,
+                           kWaitMs);
   const std::string text = ReadFile(log);
   QCOMPARE(text, tool_dir + "\n" + tool_dir + ":" + bin.path() + ":/usr/bin:/bin\n");
 }

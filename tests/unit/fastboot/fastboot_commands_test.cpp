@@ -24,7 +24,8 @@ TEST(FastbootCommandsTest, EveryBuilderNamesTheSerialAndRefusesAnEmptyOne) {
   const std::vector<BuilderCase> cases = {
       {[](S s) { return FastbootFlash(kToolDir, s, "boot", "/home/u/my img/boot.img"); },
        {"flash", "boot", "/home/u/my img/boot.img"}},
-      {[](S s) { return FastbootFlash(kToolDir, s, "vendor_boot", "-x.img"); }, {"flash", "vendor_boot", "./-x.img"}},
+      {[](S s) { return FastbootFlash(kToolDir, s, "vendor_boot", "-x.img"); },
+       {"flash", "vendor_boot", "./-x.img"}},
       {[](S s) { return FastbootBoot(kToolDir, s, "/tmp/a b.img"); }, {"boot", "/tmp/a b.img"}},
       {[](S s) { return FastbootFormat(kToolDir, s, "metadata"); }, {"format", "metadata"}},
       {[](S s) { return FastbootFormat(kToolDir, s, "data"); }, {"format", "data"}},
@@ -66,7 +67,9 @@ TEST(FastbootCommandsTest, HexToInt64ReadsTheLastSixteenHexDigits) {
       {"1bc2ffb000", 119235653632ULL},
       {"DAD6FB000", 58744352768ULL},
       {"", 0},
-      {"1" "0123456789abcdef", 0x0123456789abcdefULL},  // 17 digits: the first one falls off
+      {"1"
+       "0123456789abcdef",
+       0x0123456789abcdefULL},  // 17 digits: the first one falls off
       {"ffffffffffffffff", 0xffffffffffffffffULL},
       {" 0x1bc2ffb000\r\n", 119235653632ULL},
       {"\t 1 F \n", 31},
@@ -86,7 +89,8 @@ TEST(FastbootCommandsTest, JudgesFastbootAnswers) {
        "Writing 'boot'                                     OKAY [  0.327s]\n"
        "Finished. Total time: 1.880s\n",
        FastbootVerdict::kOkay},
-      {"Sending 'boot.img' (32768 KB)                      OKAY [  0.8s]\r\nBooting                  OKAY [  0.1s]\r\n"
+      {"Sending 'boot.img' (32768 KB)                      OKAY [  0.8s]\r\nBooting                  OKAY [  "
+       "0.1s]\r\n"
        "finished. total time: 0.9s\r\n",
        FastbootVerdict::kOkay},
       {"Sending 'boot' (65536 KB)                          OKAY [  1.517s]\n"
@@ -107,8 +111,10 @@ TEST(FastbootCommandsTest, ReadsTheUserdataSize) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"partition-size:userdata: 0x1bc2ffb000\nFinished. Total time: 0.001s\n", 119.235653632, "119.235653632"},
-      {"partition-size:userdata: 0xDAD6FB000\r\nfinished. total time: 0.002s\r\n", 58.744352768, "58.744352768"},
+      {"partition-size:userdata: 0x1bc2ffb000\nFinished. Total time: 0.001s\n", 119.235653632,
+       "119.235653632"},
+      {"partition-size:userdata: 0xDAD6FB000\r\nfinished. total time: 0.002s\r\n", 58.744352768,
+       "58.744352768"},
       {"partition-size:userdata: \t 0x1bc2ffb000\r\r\nfinished. total time: 0.002s\r\r\n", 119.235653632,
        "119.235653632"},
       {"partition-size:userdata: 0x1bc2ffb000", 119.235653632, "119.235653632"},

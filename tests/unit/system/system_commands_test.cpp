@@ -15,19 +15,21 @@ const std::string kToolDir = "/opt/bw run/ADB/";
 
 TEST(SystemCommandsTest, EachRebootTargetSendsItsSubCommand) {
   const std::vector<Args> tails = {
-      {"reboot"},          {"reboot", "recovery"}, {"reboot", "bootloader"},  {"reboot", "fastboot"},
-      {"reboot", "edl"},   {"reboot", "download"}, {"reboot", "autodloader"}, {"reboot", "-p"},
+      {"reboot"},        {"reboot", "recovery"}, {"reboot", "bootloader"},  {"reboot", "fastboot"},
+      {"reboot", "edl"}, {"reboot", "download"}, {"reboot", "autodloader"}, {"reboot", "-p"},
   };
   ASSERT_EQ(tails.size(), kRebootTargets.size());
   for (int i = 0; i < static_cast<int>(tails.size()); ++i) {
     const core::Command command = AdvancedRebootCommand(kToolDir, "R5 8", i);
     Args expected = {"-s", "R5 8"};
-    expected.insert(expected.end(), tails[static_cast<size_t>(i)].begin(), tails[static_cast<size_t>(i)].end());
+    expected.insert(expected.end(), tails[static_cast<size_t>(i)].begin(),
+                    tails[static_cast<size_t>(i)].end());
     EXPECT_EQ(command.program, kToolDir + "adb") << i;
     EXPECT_EQ(command.args, expected) << i;
     EXPECT_TRUE(AdvancedRebootCommand(kToolDir, "", i).program.empty()) << i;
   }
-  for (int index : {-1, 8, 100}) EXPECT_EQ(AdvancedRebootCommand(kToolDir, "R58", index), core::Command{}) << index;
+  for (int index : {-1, 8, 100})
+    EXPECT_EQ(AdvancedRebootCommand(kToolDir, "R58", index), core::Command{}) << index;
 }
 
 TEST(SystemCommandsTest, CaptivePortalAddressIsASettingWithAGenerate204Default) {
