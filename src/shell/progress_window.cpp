@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "core/text.h"
@@ -78,6 +79,16 @@ ProgressWindow::ProgressWindow(core::Globals& globals, QWidget* parent, InstallT
     install_clock->start();
     percent->show();
   }
+}
+
+void ProgressWindow::AllowCancel() {
+  if (findChild<QPushButton*>(U("按钮_进度_取消")) != nullptr) return;
+  setFixedSize(225, 106);
+  auto* cancel = new QPushButton(U("取消"), this);
+  cancel->setObjectName(U("按钮_进度_取消"));
+  cancel->setGeometry(75, 74, 75, 26);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  cancel->show();
 }
 
 void ProgressWindow::Spin() {

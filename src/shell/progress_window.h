@@ -22,6 +22,10 @@ class ProgressWindow : public QDialog {
   // selects install mode: install_tick then runs every second.
   explicit ProgressWindow(core::Globals& globals, QWidget* parent = nullptr, InstallTick install_tick = {});
 
+  // Shows the button 按钮_进度_取消 "取消", which closes the window as rejected (as closing it does): for
+  // runs the user may cut short, which the caller ends on rejected().
+  void AllowCancel();
+
   bool install_mode() const { return install_mode_; }
   double spinner_angle() const { return angle_; }
 
