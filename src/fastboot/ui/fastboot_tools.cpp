@@ -92,6 +92,7 @@ void FastbootTools::RunWithProgress(const core::Command& command, Done done) {
   context_.globals->DialogText.Set("");
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->setWindowModality(Qt::ApplicationModal);
+  progress->AllowCancel();
   core::CancelToken token;
   running_ = token;
   connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });

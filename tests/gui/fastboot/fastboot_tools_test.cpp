@@ -70,6 +70,7 @@ class FastbootToolsTest : public QObject {
   void UnlockGoesThroughThreeSteps();
   void ReadsTheUserdataSize();
   void AWaitingFastbootIsCancelledFromTheProgressWindow();
+  void ClosingTheProgressWindowCancelsAndTheProgramCloses();
   void NeedsAFastbootDevice();
 };
 
@@ -233,7 +234,10 @@ void FastbootToolsTest::AWaitingFastbootIsCancelledFromTheProgressWindow() {
   QTRY_VERIFY_WITH_TIMEOUT(h.Progress() != nullptr, kWaitMs);
   QTRY_COMPARE_WITH_TIMEOUT(h.Fastboot().size(), size_t{1}, kWaitMs);
   QVERIFY(!h.Get<QGroupBox>("分组框_Fastboot工具")->isEnabled());
-  h.Progress()->reject();
+  auto* cancel = h.Progress()->findChild<QPushButton*>(QString::fromUtf8("按钮_进度_取消"));
+  QVERIFY(cancel != nullptr);
+  QCOMPARE(cancel->text(), QString::fromUtf8("取消"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(h.Idle(), kWaitMs);
   QVERIFY(h.Boxes().empty());
   // The program goes on: the next call runs and answers.
@@ -241,6 +245,29 @@ void FastbootToolsTest::AWaitingFastbootIsCancelledFromTheProgressWindow() {
   QVERIFY(h.ClickAndWait("按钮_工具_检测磁盘容量"));
   QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
   QVERIFY(h.Boxes()[0].text.starts_with("检测出Userdata分区大小为：58.744352768GB"));
+}
+
+void FastbootToolsTest::ClosingTheProgressWindowCancelsAndTheProgramCloses() {
+  {  // Closing the window (its title-bar button or Esc) cancels like the button.
+    Harness h;
+    h.ui.AnswerNext(MsgAnswer::kOk);
+    h.Click("按钮_工具_一键双清");
+    QTRY_VERIFY_WITH_TIMEOUT(h.Progress() != nullptr, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Fastboot().size(), size_t{1}, kWaitMs);
+    h.Progress()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(h.Idle(), kWaitMs);
+    // The sequence ends with the cancelled step: "format data" is not sent, and nothing is claimed.
+    QCOMPARE(h.Fastboot(), (std::vector<Args>{{"-s", "F1", "format", "metadata"}}));
+    QCOMPARE(h.Boxes().size(), size_t{1});
+  }
+  // The program's close ends a waiting fastboot that ignores SIGTERM; the window goes away without a hang.
+  Harness h;
+  h.tools.On("fastboot", {"-s", "F1", "getvar"}).IgnoresTerm().Holds();
+  h.Click("按钮_工具_检测磁盘容量");
+  QTRY_COMPARE_WITH_TIMEOUT(h.Fastboot().size(), size_t{1}, kWaitMs);
+  h.window->CloseProgram();
+  QCOMPARE(h.exits, std::vector<int>{0});
+  h.window.reset();
 }
 
 void FastbootToolsTest::NeedsAFastbootDevice() {
