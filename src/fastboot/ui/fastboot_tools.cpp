@@ -88,24 +88,26 @@ void FastbootTools::RunWithProgress(const core::Command& command, Done done) {
   if (worker_.joinable()) worker_.join();  // the last call has delivered its result: it is ending
   group_->setEnabled(false);
   context_.globals->DialogText.Set(kProgressCaption);
-  QPointer<shell::ProgressWindow> progress = new shell::ProgressWindow(*context_.globals, &window_);
+  auto* progress = new shell::ProgressWindow(*context_.globals, &window_);
   context_.globals->DialogText.Set("");
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->setWindowModality(Qt::ApplicationModal);
   progress->AllowCancel();
+  progress_ = progress;
   core::CancelToken token;
   running_ = token;
   connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
   progress->show();
-  worker_ = std::thread([this, runner = context_.runner, command, token, progress, done = std::move(done)] {
+  // The worker carries only data; the window is touched on the UI thread alone.
+  worker_ = std::thread([this, runner = context_.runner, command, token, done = std::move(done)] {
     CommandResult result = runner->Run(command, core::RunControl{token, std::nullopt});
     QMetaObject::invokeMethod(
         this,
-        [this, progress, done, result = std::move(result)] {
+        [this, done, result = std::move(result)] {
           running_.reset();
-          if (progress) {
-            progress->disconnect(this);
-            progress->accept();
+          if (progress_) {
+            progress_->disconnect(this);
+            progress_->accept();
           }
           group_->setEnabled(true);
           if (!Cancelled(result)) done(result);

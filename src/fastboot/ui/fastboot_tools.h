@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ class QWidget;
 
 namespace bw::shell {
 class MainWindow;
-}
+class ProgressWindow;
+}  // namespace bw::shell
 
 namespace bw::fastboot::ui {
 
@@ -59,6 +61,7 @@ class FastbootTools : public QObject {
   QGroupBox* group_ = nullptr;
   QComboBox* partition_ = nullptr;
   QLineEdit* image_ = nullptr;
+  QPointer<shell::ProgressWindow> progress_;  // shown while a call runs
   std::optional<core::CancelToken> running_;
   std::thread worker_;
 };
