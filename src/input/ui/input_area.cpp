@@ -1,10 +1,57 @@
 #include "input/ui/input_area.h"
 
-namespace bw::input::ui {
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
 
-void RegisterInputArea(shell::MainWindow&, const shell::AreaContext&, shell::AreaRegistry& registry) {
-  registry.AddToolsTab({2, "屏幕", {}});
-  registry.AddToolsTab({3, "电池", {}});
+#include "input/ui/keys_controls.h"
+#include "input/ui/screen_controls.h"
+#include "input/ui/touch_panel.h"
+#include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
+
+namespace bw::input::ui {
+namespace {
+
+constexpr int kScreenTab = 2;
+constexpr int kKeysTab = 3;
+
+InputServices Services(shell::MainWindow& window, const shell::AreaContext& context) {
+  InputServices services;
+  services.globals = context.globals;
+  services.ui = context.ui;
+  services.runner = context.runner;
+  services.require_device = [&window] { return window.RequireDevice(); };
+  return services;
+}
+
+struct Built {
+  QPointer<QTimer> capture_timer;
+};
+
+}  // namespace
+
+void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+  auto built = std::make_shared<Built>();
+  registry.AddToolsTab({kScreenTab, "屏幕", [&window, &context, built](QWidget* tab) {
+                          auto* screen = new ScreenControls(tab, Services(window, context), tab);
+                          auto* group = shell::Place<QGroupBox>(tab, "分组框EX4", QRect(8, 112, 648, 292));
+                          group->setTitle(QString::fromUtf8("虚拟触控"));
+                          new TouchPanel(group, window.Control<QLabel>("标签_屏幕_当前分辨率"),
+                                         Services(window, context), tab);
+                          built->capture_timer = group->findChild<QTimer*>(QString::fromUtf8("时钟2"));
+                          // The screen values follow the device the user chooses.
+                          QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, screen,
+                                           &ScreenControls::DeviceChanged);
+                        }});
+  registry.AddToolsTab({kKeysTab, "电池", [&window, &context](QWidget* tab) {
+                          new KeysControls(tab, Services(window, context), tab);
+                        }});
+  registry.OnClosing([built] {
+    if (built->capture_timer) built->capture_timer->stop();
+  });
 }
 
 }  // namespace bw::input::ui

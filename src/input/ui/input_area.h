@@ -1,4 +1,5 @@
-// The device input area: the screen and keys tabs of the tools page.
+// The device input area: the screen tab (density, resolution and the touch group with the screenshot
+// preview) and the keys tab (key list, direction pad, text input) of the tools page.
 #pragma once
 
 #include "shell/area.h"

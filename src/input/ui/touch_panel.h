@@ -1,0 +1,83 @@
+// The touch group "虚拟触控": the screen preview, its control panel (drag strip, touch mode and its
+// settings pages, coordinate read-out, save button, auto-capture switch and timer), and what a press on the
+// preview sends: a tap, a long press, or a swipe between two pressed points. Captures and touches run on a
+// worker; a capture never overlaps another one started by the timer (a tick that finds one running is
+// skipped), and "截图成功" is told only when a new picture was taken.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <string>
+
+#include "input/screen_fit.h"
+#include "input/screenshot.h"
+#include "input/ui/input_services.h"
+#include "input/ui/input_worker.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QWidget;
+
+namespace bw::shell {
+class SlideSwitch;
+}
+
+namespace bw::input::ui {
+
+class PreviewPicture;
+
+class TouchPanel : public QObject {
+  Q_OBJECT
+
+ public:
+  // group: the group box to fill; resolution_label: 标签_屏幕_当前分辨率, read at each use.
+  TouchPanel(QWidget* group, QLabel* resolution_label, InputServices services, QObject* parent = nullptr);
+  ~TouchPanel() override;
+
+  void SaveScreenshot();
+  void AutoCaptureSwitch(bool on);
+  void AutoCaptureTick();
+  void PreviewMouseDown(QPoint at);
+  void PreviewMouseMove(QPoint at);
+  void TouchModeChanged(int index);
+
+ signals:
+  // A capture's answer was handled (ok: a new picture is shown).
+  void CaptureFinished(bool ok);
+  // A timer tick found a capture still running and started none.
+  void AutoCaptureSkipped();
+  // A touch command's run ended.
+  void TouchSent();
+
+ private:
+  void StartCapture(bool save);
+  void ShowCapture(const CaptureResult& result);
+  void KeepScreenshot(const CaptureResult& result);
+  void SendTouch(const core::Command& command);
+  Resolution DeviceResolution() const;
+  DevicePoint PointAt(QPoint at) const;
+
+  InputServices services_;
+  QLabel* resolution_label_ = nullptr;
+  PreviewPicture* preview_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QComboBox* mode_ = nullptr;
+  QStackedWidget* mode_pages_ = nullptr;
+  QLabel* read_out_ = nullptr;
+  QLineEdit* interval_box_ = nullptr;
+  QLineEdit* press_time_box_ = nullptr;
+  QLineEdit* swipe_time_box_ = nullptr;
+  QLabel* swipe_start_ = nullptr;
+  QLabel* swipe_end_ = nullptr;
+  QPushButton* save_button_ = nullptr;
+  shell::SlideSwitch* auto_switch_ = nullptr;
+  QTimer* timer_ = nullptr;
+  bool capture_running_ = false;
+  InputWorker worker_{this};
+};
+
+}  // namespace bw::input::ui
