@@ -14,6 +14,8 @@ Command Host(const std::string& tool_dir, std::vector<std::string> args) {
 }
 
 Command Device(const std::string& tool_dir, const std::string& serial, std::vector<std::string> args) {
+  // Nothing to run: without a program nothing can reach whichever device is attached.
+  if (serial.empty()) return {};
   std::vector<std::string> all = {"-s", serial};
   for (std::string& arg : args) all.push_back(std::move(arg));
   return Host(tool_dir, std::move(all));
@@ -28,6 +30,8 @@ Command Shell(const std::string& tool_dir, const std::string& serial, std::vecto
 std::string Q(const std::string& value) { return QuoteForDeviceShell(value); }
 
 }  // namespace
+
+bool IsRefused(const Command& command) { return command.program.empty(); }
 
 Command AdbDevices(const std::string& tool_dir) { return Host(tool_dir, {"devices"}); }
 Command AdbTrackDevices(const std::string& tool_dir) { return Host(tool_dir, {"track-devices"}); }

@@ -1,7 +1,7 @@
 // Every adb command line the program runs. Host calls take no serial; device calls put "-s" and the serial
 // as two arguments right after the program (adb reads the argument after -s as the serial even when it
-// starts with "-"; an empty serial is kept and adb then refuses with "no devices/emulators found", so a call
-// never falls through to whichever device happens to be attached).
+// starts with "-"). adb reads an empty serial as "any device", so a device call with an empty serial is
+// refused: it is an empty Command, which the runner cannot start and reports so; IsRefused tells it apart.
 // Calls through "shell" reach the device's own shell as one line (adb joins the words with spaces and does
 // not quote them), so every value from outside is passed through QuoteForDeviceShell here, never by callers.
 #pragma once
@@ -16,6 +16,9 @@ namespace bw::core {
 inline constexpr const char* kDeviceTempDir = "/data/local/tmp/";
 inline constexpr const char* kDeviceAaptPath = "/data/local/tmp/aapt";
 inline constexpr const char* kDeviceYadbPath = "/data/local/tmp/yadb";
+
+// True for a device call built with an empty serial (no program): it names no device and cannot be run.
+bool IsRefused(const Command& command);
 
 // Host side.
 Command AdbDevices(const std::string& tool_dir);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,11 @@ using Args = std::vector<std::string>;
 const std::string kToolDir = "/opt/bw run 'dir'/ADB/";
 const std::string kSerial = "R58M12345";
 
-TEST(AdbCommandsTest, BuildsEachCommandLine) {
+TEST(AdbCommandsTest, BuildsEachHostCommandLine) {
   struct Case {
     Command command;
     Args args;
   };
-  const std::string s = kSerial;
   const std::vector<Case> cases = {
       {AdbDevices(kToolDir), {"devices"}},
       {AdbTrackDevices(kToolDir), {"track-devices"}},
@@ -31,83 +31,123 @@ TEST(AdbCommandsTest, BuildsEachCommandLine) {
       {AdbVersion(kToolDir), {"version"}},
       {AdbNodaemonServer(kToolDir), {"nodaemon", "server"}},
       {AdbKillServer(kToolDir), {"kill-server"}},
-      {AdbUninstall(kToolDir, s, "com.a.b"), {"-s", s, "uninstall", "com.a.b"}},
-      {AdbPush(kToolDir, s, "/tmp/bw x/temp.apk", "/data/local/tmp"),
-       {"-s", s, "push", "/tmp/bw x/temp.apk", "/data/local/tmp"}},
-      {AdbPush(kToolDir, s, "-temp.apk", "/data/local/tmp"),
-       {"-s", s, "push", "./-temp.apk", "/data/local/tmp"}},
-      {AdbPull(kToolDir, s, "/data/app/x/base.apk", "/home/u/My Apps"),
-       {"-s", s, "pull", "/data/app/x/base.apk", "/home/u/My Apps"}},
-      {AdbReboot(kToolDir, s, ""), {"-s", s, "reboot"}},
-      {AdbReboot(kToolDir, s, "bootloader"), {"-s", s, "reboot", "bootloader"}},
-      {AdbReboot(kToolDir, s, "-p"), {"-s", s, "reboot", "-p"}},
-      {AdbTcpip(kToolDir, s, 5555), {"-s", s, "tcpip", "5555"}},
-      {AdbRoot(kToolDir, s), {"-s", s, "root"}},
-      {AdbGetprop(kToolDir, s, "ro.product.model"), {"-s", s, "shell", "getprop", "ro.product.model"}},
-      {AdbWmSize(kToolDir, s), {"-s", s, "shell", "wm", "size"}},
-      {AdbSetWmSize(kToolDir, s, "1080", "2400"), {"-s", s, "shell", "wm", "size", "1080x2400"}},
-      {AdbResetWmSize(kToolDir, s), {"-s", s, "shell", "wm", "size", "reset"}},
-      {AdbWmDensity(kToolDir, s), {"-s", s, "shell", "wm", "density"}},
-      {AdbSetWmDensity(kToolDir, s, "440"), {"-s", s, "shell", "wm", "density", "440"}},
-      {AdbResetWmDensity(kToolDir, s), {"-s", s, "shell", "wm", "density", "reset"}},
-      {AdbUninstallKeepData(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "uninstall", "-k", "com.a.b"}},
-      {AdbPmUninstallForFirstUser(kToolDir, s, "com.a.b"),
-       {"-s", s, "shell", "pm", "uninstall", "-k", "--user", "0", "com.a.b"}},
-      {AdbPmPath(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "path", "com.a.b"}},
-      {AdbListPackages(kToolDir, s, PackageSet::kThirdParty),
-       {"-s", s, "shell", "pm", "list", "packages", "-3"}},
-      {AdbListPackages(kToolDir, s, PackageSet::kSystem), {"-s", s, "shell", "pm", "list", "packages", "-s"}},
-      {AdbPmInstall(kToolDir, s, {}, "/data/local/tmp/temp.apk"),
-       {"-s", s, "shell", "pm", "install", "/data/local/tmp/temp.apk"}},
-      {AdbPmInstall(kToolDir, s, {"-g", "-d"}, "/data/local/tmp/temp.apk"),
-       {"-s", s, "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}},
-      {AdbPmEnable(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "enable", "com.a.b"}},
-      {AdbPmDisable(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "disable", "com.a.b"}},
-      {AdbPmDisableUser(kToolDir, s, "com.android.packageinstaller"),
-       {"-s", s, "shell", "pm", "disable-user", "com.android.packageinstaller"}},
-      {AdbPmClear(kToolDir, s, "com.a.b"), {"-s", s, "shell", "pm", "clear", "com.a.b"}},
-      {AdbForceStop(kToolDir, s, "com.a.b"), {"-s", s, "shell", "am", "force-stop", "com.a.b"}},
-      {AdbStartActivity(kToolDir, s, "com.a.b", ".MainActivity"),
-       {"-s", s, "shell", "am", "start", "com.a.b/.MainActivity"}},
-      {AdbKeyEvent(kToolDir, s, 111), {"-s", s, "shell", "input", "keyevent", "111"}},
-      {AdbInputText(kToolDir, s, "hello world"), {"-s", s, "shell", "input", "text", "'hello world'"}},
-      {AdbTap(kToolDir, s, 490, 1200), {"-s", s, "shell", "input", "tap", "490", "1200"}},
-      {AdbSwipe(kToolDir, s, "1", "2", "3", "4", "500"),
-       {"-s", s, "shell", "input", "swipe", "1", "2", "3", "4", "500"}},
-      {AdbScreencap(kToolDir, s, "/data/local/tmp/screen.png"),
-       {"-s", s, "shell", "screencap", "-p", "/data/local/tmp/screen.png"}},
-      {AdbDumpsys(kToolDir, s, "battery"), {"-s", s, "shell", "dumpsys", "battery"}},
-      {AdbCat(kToolDir, s, "/proc/meminfo"), {"-s", s, "shell", "cat", "/proc/meminfo"}},
-      {AdbDiskFreeData(kToolDir, s), {"-s", s, "shell", "df", "-h", "/data"}},
-      {AdbAppProcesses(kToolDir, s), {"-s", s, "shell", "ps", "|", "grep", "u0"}},
-      {AdbRemoveFile(kToolDir, s, "/data/local/tmp/temp.apk"),
-       {"-s", s, "shell", "rm", "/data/local/tmp/temp.apk"}},
-      {AdbMakeExecutable(kToolDir, s, "/data/local/tmp/aapt"),
-       {"-s", s, "shell", "chmod", "0755", "/data/local/tmp/aapt"}},
-      {AdbListAppDirs(kToolDir, s), {"-s", s, "shell", "ls", "-d", "/data/app/*"}},
-      {AdbDeviceBadging(kToolDir, s, "/data/app/com.a.b-1/base.apk"),
-       {"-s", s, "shell", "/data/local/tmp/aapt", "d", "badging", "/data/app/com.a.b-1/base.apk"}},
-      {AdbPushedSize(kToolDir, s, "temp.apk"), {"-s", s, "shell", "du", "-sk", "/data/local/tmp/temp.apk"}},
-      {AdbInstallMagiskModule(kToolDir, s, "/sdcard/temp.zip"),
-       {"-s", s, "shell", "su", "-c", "'magisk --install-module /sdcard/temp.zip'"}},
-      {AdbSetCaptivePortalUrl(kToolDir, s, "https://example.net/generate_204"),
-       {"-s", s, "shell", "settings", "put", "global", "captive_portal_https_url",
-        "https://example.net/generate_204"}},
-      {AdbYadbType(kToolDir, s, "你好"),
-       {"-s", s, "shell", "app_process", "-Djava.class.path=/data/local/tmp/yadb", "/data/local/tmp",
-        "com.ysbing.yadb.Main", "-keyboard", "'你好'"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.command.program, kToolDir + "adb");
     EXPECT_EQ(c.command.args, c.args) << c.command.ToString();
+    EXPECT_FALSE(IsRefused(c.command)) << c.command.ToString();
   }
 }
 
-// A serial is never dropped or merged: an empty one stays (adb then refuses instead of picking whatever
-// device is attached), and one starting with "-" stays the value of -s.
-TEST(AdbCommandsTest, SerialIsAlwaysItsOwnArgument) {
-  EXPECT_EQ(AdbPmClear(kToolDir, "", "com.a.b").args, (Args{"-s", "", "shell", "pm", "clear", "com.a.b"}));
-  EXPECT_EQ(AdbTcpip(kToolDir, "-d", 5555).args, (Args{"-s", "-d", "tcpip", "5555"}));
+// Every device builder, as a function of the serial, with the arguments that follow "-s serial".
+struct DeviceCase {
+  std::function<Command(const std::string& serial)> build;
+  Args tail;
+};
+
+std::vector<DeviceCase> DeviceCases() {
+  using S = const std::string&;
+  return {
+      {[](S s) { return AdbUninstall(kToolDir, s, "com.a.b"); }, {"uninstall", "com.a.b"}},
+      {[](S s) { return AdbPush(kToolDir, s, "/tmp/bw x/temp.apk", "/data/local/tmp"); },
+       {"push", "/tmp/bw x/temp.apk", "/data/local/tmp"}},
+      {[](S s) { return AdbPush(kToolDir, s, "-temp.apk", "/data/local/tmp"); },
+       {"push", "./-temp.apk", "/data/local/tmp"}},
+      {[](S s) { return AdbPull(kToolDir, s, "/data/app/x/base.apk", "/home/u/My Apps"); },
+       {"pull", "/data/app/x/base.apk", "/home/u/My Apps"}},
+      {[](S s) { return AdbReboot(kToolDir, s, ""); }, {"reboot"}},
+      {[](S s) { return AdbReboot(kToolDir, s, "bootloader"); }, {"reboot", "bootloader"}},
+      {[](S s) { return AdbReboot(kToolDir, s, "-p"); }, {"reboot", "-p"}},
+      {[](S s) { return AdbTcpip(kToolDir, s, 5555); }, {"tcpip", "5555"}},
+      {[](S s) { return AdbRoot(kToolDir, s); }, {"root"}},
+      {[](S s) { return AdbGetprop(kToolDir, s, "ro.product.model"); },
+       {"shell", "getprop", "ro.product.model"}},
+      {[](S s) { return AdbWmSize(kToolDir, s); }, {"shell", "wm", "size"}},
+      {[](S s) { return AdbSetWmSize(kToolDir, s, "1080", "2400"); }, {"shell", "wm", "size", "1080x2400"}},
+      {[](S s) { return AdbResetWmSize(kToolDir, s); }, {"shell", "wm", "size", "reset"}},
+      {[](S s) { return AdbWmDensity(kToolDir, s); }, {"shell", "wm", "density"}},
+      {[](S s) { return AdbSetWmDensity(kToolDir, s, "440"); }, {"shell", "wm", "density", "440"}},
+      {[](S s) { return AdbResetWmDensity(kToolDir, s); }, {"shell", "wm", "density", "reset"}},
+      {[](S s) { return AdbUninstallKeepData(kToolDir, s, "com.a.b"); },
+       {"shell", "pm", "uninstall", "-k", "com.a.b"}},
+      {[](S s) { return AdbPmUninstallForFirstUser(kToolDir, s, "com.a.b"); },
+       {"shell", "pm", "uninstall", "-k", "--user", "0", "com.a.b"}},
+      {[](S s) { return AdbPmPath(kToolDir, s, "com.a.b"); }, {"shell", "pm", "path", "com.a.b"}},
+      {[](S s) { return AdbListPackages(kToolDir, s, PackageSet::kThirdParty); },
+       {"shell", "pm", "list", "packages", "-3"}},
+      {[](S s) { return AdbListPackages(kToolDir, s, PackageSet::kSystem); },
+       {"shell", "pm", "list", "packages", "-s"}},
+      {[](S s) { return AdbPmInstall(kToolDir, s, {}, "/data/local/tmp/temp.apk"); },
+       {"shell", "pm", "install", "/data/local/tmp/temp.apk"}},
+      {[](S s) {
+         return AdbPmInstall(kToolDir, s, {"-g", "-d"}, "/data/local/tmp/temp.apk");
+       },
+       {"shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}},
+      {[](S s) { return AdbPmEnable(kToolDir, s, "com.a.b"); }, {"shell", "pm", "enable", "com.a.b"}},
+      {[](S s) { return AdbPmDisable(kToolDir, s, "com.a.b"); }, {"shell", "pm", "disable", "com.a.b"}},
+      {[](S s) { return AdbPmDisableUser(kToolDir, s, "com.android.packageinstaller"); },
+       {"shell", "pm", "disable-user", "com.android.packageinstaller"}},
+      {[](S s) { return AdbPmClear(kToolDir, s, "com.a.b"); }, {"shell", "pm", "clear", "com.a.b"}},
+      {[](S s) { return AdbForceStop(kToolDir, s, "com.a.b"); }, {"shell", "am", "force-stop", "com.a.b"}},
+      {[](S s) { return AdbStartActivity(kToolDir, s, "com.a.b", ".MainActivity"); },
+       {"shell", "am", "start", "com.a.b/.MainActivity"}},
+      {[](S s) { return AdbKeyEvent(kToolDir, s, 111); }, {"shell", "input", "keyevent", "111"}},
+      {[](S s) { return AdbInputText(kToolDir, s, "hello world"); },
+       {"shell", "input", "text", "'hello world'"}},
+      {[](S s) { return AdbTap(kToolDir, s, 490, 1200); }, {"shell", "input", "tap", "490", "1200"}},
+      {[](S s) { return AdbSwipe(kToolDir, s, "1", "2", "3", "4", "500"); },
+       {"shell", "input", "swipe", "1", "2", "3", "4", "500"}},
+      {[](S s) { return AdbScreencap(kToolDir, s, "/data/local/tmp/screen.png"); },
+       {"shell", "screencap", "-p", "/data/local/tmp/screen.png"}},
+      {[](S s) { return AdbDumpsys(kToolDir, s, "battery"); }, {"shell", "dumpsys", "battery"}},
+      {[](S s) { return AdbCat(kToolDir, s, "/proc/meminfo"); }, {"shell", "cat", "/proc/meminfo"}},
+      {[](S s) { return AdbDiskFreeData(kToolDir, s); }, {"shell", "df", "-h", "/data"}},
+      {[](S s) { return AdbAppProcesses(kToolDir, s); }, {"shell", "ps", "|", "grep", "u0"}},
+      {[](S s) { return AdbRemoveFile(kToolDir, s, "/data/local/tmp/temp.apk"); },
+       {"shell", "rm", "/data/local/tmp/temp.apk"}},
+      {[](S s) { return AdbMakeExecutable(kToolDir, s, "/data/local/tmp/aapt"); },
+       {"shell", "chmod", "0755", "/data/local/tmp/aapt"}},
+      {[](S s) { return AdbListAppDirs(kToolDir, s); }, {"shell", "ls", "-d", "/data/app/*"}},
+      {[](S s) { return AdbDeviceBadging(kToolDir, s, "/data/app/com.a.b-1/base.apk"); },
+       {"shell", "/data/local/tmp/aapt", "d", "badging", "/data/app/com.a.b-1/base.apk"}},
+      {[](S s) { return AdbPushedSize(kToolDir, s, "temp.apk"); },
+       {"shell", "du", "-sk", "/data/local/tmp/temp.apk"}},
+      {[](S s) { return AdbInstallMagiskModule(kToolDir, s, "/sdcard/temp.zip"); },
+       {"shell", "su", "-c", "'magisk --install-module /sdcard/temp.zip'"}},
+      {[](S s) { return AdbSetCaptivePortalUrl(kToolDir, s, "https://example.net/generate_204"); },
+       {"shell", "settings", "put", "global", "captive_portal_https_url",
+        "https://example.net/generate_204"}},
+      {[](S s) { return AdbYadbType(kToolDir, s, "你好"); },
+       {"shell", "app_process", "-Djava.class.path=/data/local/tmp/yadb", "/data/local/tmp",
+        "com.ysbing.yadb.Main", "-keyboard", "'你好'"}},
+  };
+}
+
+// A serial is never dropped or merged: one starting with "-" stays the value of -s.
+TEST(AdbCommandsTest, BuildsEachDeviceCommandLine) {
+  for (const std::string& serial : {kSerial, std::string("-d"), std::string("192.168.1.5:5555")}) {
+    for (const DeviceCase& c : DeviceCases()) {
+      const Command command = c.build(serial);
+      Args expected = {"-s", serial};
+      expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+      EXPECT_EQ(command.program, kToolDir + "adb") << command.ToString();
+      EXPECT_EQ(command.args, expected) << command.ToString();
+      EXPECT_FALSE(IsRefused(command)) << command.ToString();
+    }
+  }
+}
+
+// adb reads -s "" as "any device": with an empty serial no device call may run at all.
+TEST(AdbCommandsTest, EmptySerialIsRefusedAndCannotStart) {
+  for (const DeviceCase& c : DeviceCases()) {
+    const Command command = c.build("");
+    const std::string name = Command{"adb", c.tail, {}}.ToString();
+    EXPECT_TRUE(IsRefused(command)) << name;
+    EXPECT_EQ(command, Command{}) << name;
+    const CommandResult result = RunCommand(command);
+    EXPECT_EQ(result.end, RunEnd::kCouldNotStart) << name;
+    EXPECT_EQ(result.output, "") << name;
+  }
 }
 
 const std::vector<std::string> kHostile = {
