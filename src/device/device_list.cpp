@@ -1,22 +1,16 @@
 #include "device/device_list.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "core/adb_commands.h"
 #include "core/text.h"
-#include "core/tool_output.h"
 #include "core/tools.h"
+#include "core/user_interaction.h"
 
 namespace bw::device {
 namespace {
 
-std::string RemoveAll(std::string text, std::string_view what) {
-  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
-    text.erase(pos, what.size());
-  }
-  return text;
-}
+constexpr size_t kModelLimit = 64;
 
 // An integer read the way a tolerant conversion reads it: leading blanks, an optional sign, then digits up
 // to the first other character; 0 when there are none.
@@ -33,40 +27,34 @@ long LeadingInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string CaptionBeforeArrow(std::string_view entry_text) {
-  std::string caption = "当前设备：" + core::TextBeforeFirst(entry_text, kArrow);
-  return caption == "当前设备：" ? "当前没有设备连接" : caption;
+core::CommandResult Run(const DeviceTools& tools, const core::Command& command) {
+  if (tools.runner == nullptr) return {};
+  return tools.runner->Run(command);
 }
 
-std::string Run(const DeviceTools& tools, const core::Command& command) {
+std::string RunText(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
   return core::RunTool(*tools.runner, command).text;
 }
 
+// A listed device is used only with a serial; its state comes from outside and is shown only when checked.
+bool Usable(const core::ListedDevice& device) { return !device.serial.empty() && !device.state.empty(); }
+
 }  // namespace
 
-std::vector<std::string> AdbDeviceLines(std::string_view adb_devices_output) {
-  const std::string text = core::NormaliseLineEnds(adb_devices_output);
-  constexpr std::string_view kHeader = "List of devices attached\n";
-  const size_t header = text.find(kHeader);
-  if (header == std::string::npos) return {};
-  const size_t start = header + kHeader.size();
-  // The block ends at the blank line adb prints after it; output cut short before it still counts.
-  size_t end = text.find("\n\n", start);
-  if (start < text.size() && text[start] == '\n') end = start;
-  std::string block = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  std::vector<std::string> lines = core::SplitText(RemoveAll(std::move(block), "\tdevice"), "\n");
-  // A server started by this very call announces itself on the same stream ("* daemon started ...").
-  std::erase_if(lines, [](const std::string& line) { return line.starts_with("* "); });
-  return lines;
-}
-
-std::vector<std::string> FastbootDeviceLines(std::string_view fastboot_output) {
-  return core::SplitText(RemoveAll(core::NormaliseLineEnds(fastboot_output), "fastboot"), "\n");
-}
-
-std::string FirstLine(std::string_view output) {
-  return core::TextBeforeFirst(core::NormaliseLineEnds(output), "\n");
+std::string ModelFromGetprop(const core::CommandResult& result) {
+  if (result.end != core::RunEnd::kExited || result.exit_status != 0) return {};
+  const std::string text = core::NormaliseLineEnds(result.output);
+  const size_t end = text.find('\n');
+  if (end == std::string::npos) return {};
+  const std::string_view line = std::string_view(text).substr(0, end);
+  // A device that went away between the listing and this query answers through adb's client.
+  if (line.starts_with("error:") || line.starts_with("adb:")) return {};
+  std::string model;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) model += c;
+  }
+  return core::CutUtf8(model, kModelLimit);
 }
 
 DeviceType ClassifyScreenSize(std::string_view wm_size_output) {
@@ -79,82 +67,74 @@ DeviceType ClassifyScreenSize(std::string_view wm_size_output) {
   return DeviceType::kTablet;
 }
 
-std::string SerialOfLine(std::string_view line) {
-  const size_t tab = line.find('\t');
-  return std::string(line.substr(0, tab));
-}
-
-DeviceEntry OnlineEntry(std::string_view model, std::string_view line, DeviceType type) {
+DeviceEntry OnlineEntry(std::string_view model, std::string_view serial, DeviceType type) {
   EntryKind kind = EntryKind::kPhone;
   if (type == DeviceType::kWatch) kind = EntryKind::kWatch;
   if (type == DeviceType::kTablet) kind = EntryKind::kTablet;
-  return {kind, std::string(model) + std::string(kArrow) + std::string(line), kDefaultColour};
+  return {kind, std::string(model) + std::string(kArrow) + std::string(serial), kDefaultColour,
+          core::DeviceChoice{std::string(serial), std::string(kReadyState), false}, std::string(model)};
 }
 
-DeviceEntry OfflineEntry(std::string_view line) {
-  return {EntryKind::kOffline,
-          std::string(kOfflineTag) + std::string(kArrow) + core::TextBeforeFirst(line, "offline"),
-          kOfflineColour};
+DeviceEntry StateEntry(const core::ListedDevice& device) {
+  const StateLook look = LookOfState(device.state);
+  std::string text = look.tag + std::string(kArrow) + device.serial;
+  // The offline entry has always shown the line up to its state, tab included.
+  if (look.kind == EntryKind::kOffline) text += '\t';
+  return {
+      look.kind, text, look.colour, core::DeviceChoice{device.serial, ShownState(device.state), false}, {}};
 }
 
-DeviceEntry FastbootEntry(std::string_view line) {
+DeviceEntry FastbootEntry(std::string_view serial) {
   return {EntryKind::kFastboot,
-          std::string(kFastbootTag) + std::string(kArrow) + RemoveAll(std::string(line), "fastboot"),
-          kFastbootColour};
-}
-
-std::string SerialOfEntry(std::string_view entry_text) { return core::TextAfterLast(entry_text, kArrow); }
-
-CurrentDevice CurrentAfterRefresh(const std::vector<DeviceEntry>& entries) {
-  CurrentDevice current;
-  const std::string first = entries.empty() ? std::string() : entries.front().text;
-  current.serial = SerialOfEntry(first);
-  current.is_fastboot = first.find("Fastboot") != std::string::npos;
-  current.device_caption = CaptionBeforeArrow(first);
-  current.tools_caption = current.serial + "-工具";
-  if (current.tools_caption == "-工具") current.tools_caption = "工具";
-  return current;
-}
-
-Selection SelectEntry(std::string_view entry_text) {
-  Selection selection;
-  if (entry_text.find("设备离线") != std::string_view::npos) return selection;
-  selection.changed = true;
-  CurrentDevice& device = selection.device;
-  device.is_fastboot = entry_text.find(kFastbootTag) != std::string_view::npos;
-  device.serial = SerialOfEntry(entry_text);
-  device.device_caption = "当前设备：" + core::TextBeforeFirst(entry_text, kArrow);
-  device.tools_caption = device.serial + (device.is_fastboot ? "-当前处于Fastboot模式" : "-工具");
-  return selection;
+          std::string(kFastbootTag) + std::string(kArrow) + std::string(serial) + "\t",
+          kFastbootColour,
+          core::DeviceChoice{std::string(serial), std::string(kFastbootState), true},
+          {}};
 }
 
 DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, bool verify_device) {
   if (!verify_device) return DeviceType::kNotDetected;
-  return ClassifyScreenSize(Run(tools, core::AdbWmSize(tools.tool_dir, SerialOfLine(serial))));
+  return ClassifyScreenSize(RunText(tools, core::AdbWmSize(tools.tool_dir, std::string(serial))));
+}
+
+std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
+  std::vector<core::ListedDevice> devices =
+      core::ParseAdbDevices(RunText(tools, core::AdbDevices(tools.tool_dir)));
+  std::erase_if(devices, [](const core::ListedDevice& device) { return !Usable(device); });
+  return devices;
 }
 
 DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
   DeviceList list;
-  for (const std::string& line : AdbDeviceLines(Run(tools, core::AdbDevices(tools.tool_dir)))) {
-    const std::string serial = SerialOfLine(line);
+  list.adb_devices = ListAdbDevices(tools);
+  for (const core::ListedDevice& device : list.adb_devices) {
+    if (device.state != kReadyState) {
+      list.entries.push_back(StateEntry(device));
+      continue;
+    }
     const std::string model =
-        FirstLine(Run(tools, core::AdbGetprop(tools.tool_dir, serial, "ro.product.model")));
-    const DeviceType type = ClassifyDevice(tools, line, verify_device);
-    if (line.find("offline") != std::string::npos) {
-      list.entries.push_back(OfflineEntry(line));
+        ModelFromGetprop(Run(tools, core::AdbGetprop(tools.tool_dir, device.serial, "ro.product.model")));
+    list.entries.push_back(
+        OnlineEntry(model, device.serial, ClassifyDevice(tools, device.serial, verify_device)));
+  }
+  for (const core::ListedDevice& device :
+       core::ParseFastbootDevices(RunText(tools, core::FastbootDevices(tools.tool_dir)))) {
+    if (!Usable(device)) continue;
+    if (device.state == kFastbootState) {
+      list.entries.push_back(FastbootEntry(device.serial));
     } else {
-      list.entries.push_back(OnlineEntry(model, line, type));
+      // fastboot lists a device it may not open as "no permissions", as adb does.
+      DeviceEntry entry = StateEntry(device);
+      entry.device.fastboot = true;
+      list.entries.push_back(std::move(entry));
     }
   }
-  for (const std::string& line : FastbootDeviceLines(Run(tools, core::FastbootDevices(tools.tool_dir)))) {
-    list.entries.push_back(FastbootEntry(line));
-  }
-  list.current = CurrentAfterRefresh(list.entries);
   return list;
 }
 
-std::vector<std::string> DeviceComboItems(const DeviceTools& tools) {
-  return AdbDeviceLines(Run(tools, core::AdbDevices(tools.tool_dir)));
+std::string ComboText(const core::ListedDevice& device) {
+  if (device.state == kReadyState) return device.serial;
+  return device.serial + "\t" + ShownState(device.state);
 }
 
 }  // namespace bw::device

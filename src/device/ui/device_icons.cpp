@@ -61,7 +61,7 @@ void DrawWrenchAndScrewdriver(QPainter& p, const QColor& c) {
   p.translate(12, 12);
   p.rotate(45);
   p.drawRoundedRect(QRectF(-2, 3, 4, 8), 1, 1);  // screwdriver handle
-  p.drawRect(QRectF(-0.8, -9, 1.6, 12));          // shaft
+  p.drawRect(QRectF(-0.8, -9, 1.6, 12));         // shaft
   p.restore();
   p.save();
   p.translate(12, 12);
@@ -74,6 +74,40 @@ void DrawWrenchAndScrewdriver(QPainter& p, const QColor& c) {
   handle.addRoundedRect(QRectF(-1.4, -4, 2.8, 15), 1.4, 1.4);
   p.drawPath(head.subtracted(jaw).united(handle));
   p.restore();
+}
+
+void DrawPadlock(QPainter& p, const QColor& c) {
+  p.setPen(QPen(c, 2));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath shackle;
+  shackle.moveTo(8, 11);
+  shackle.lineTo(8, 7.5);
+  shackle.cubicTo(8, 2.5, 16, 2.5, 16, 7.5);
+  shackle.lineTo(16, 11);
+  p.drawPath(shackle);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  QPainterPath body;
+  body.addRoundedRect(QRectF(5, 11, 14, 11), 2, 2);
+  QPainterPath keyhole;
+  keyhole.addEllipse(QPointF(12, 15.5), 1.6, 1.6);
+  keyhole.addRect(QRectF(11.3, 16, 1.4, 3.5));
+  p.drawPath(body.subtracted(keyhole));
+}
+
+// A circular arrow: the device is in a mode it has to be restarted out of.
+void DrawRestartArrow(QPainter& p, const QColor& c) {
+  p.setPen(QPen(c, 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(3.5, 3.5, 17, 17), 60 * 16, 300 * 16);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  QPainterPath head;
+  head.moveTo(16.5, 1.5);
+  head.lineTo(21, 6.5);
+  head.lineTo(14.5, 8);
+  head.closeSubpath();
+  p.drawPath(head);
 }
 
 }  // namespace
@@ -96,7 +130,15 @@ QPixmap DrawDeviceIcon(EntryKind kind, const QColor& colour, qreal pixel_ratio) 
       DrawTablet(p, colour);
       break;
     case EntryKind::kOffline:
+    case EntryKind::kOtherState:
       DrawQuestion(p, colour);
+      break;
+    case EntryKind::kUnauthorized:
+    case EntryKind::kNoPermissions:
+      DrawPadlock(p, colour);
+      break;
+    case EntryKind::kSpecialMode:
+      DrawRestartArrow(p, colour);
       break;
     case EntryKind::kFastboot:
       DrawWrenchAndScrewdriver(p, colour);

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "device/device_list.h"
+#include "device/device_states.h"
 
 namespace bw::device::ui {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/adb_commands.h"
+#include "device/track_devices_reader.h"
 #include "device/ui/device_icons.h"
 
 namespace bw::device::ui {
@@ -15,9 +16,26 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr int kEntryModelRole = Qt::UserRole + 5;
 constexpr int kWatcherRetries = 3;
 constexpr std::chrono::seconds kWatcherEarlyEnd{5};
 constexpr std::chrono::seconds kWatcherRetryPause{1};
+constexpr int kNoticeSeconds = 10;
+
+void SetDeviceData(const core::DeviceChoice& device, const std::function<void(int, const QVariant&)>& set) {
+  set(kEntrySerialRole, Q(device.serial));
+  set(kEntryStateRole, Q(device.state));
+  set(kEntryFastbootRole, device.fastboot);
+}
+
+core::DeviceChoice DeviceData(const std::function<QVariant(int)>& get) {
+  return {get(kEntrySerialRole).toString().toStdString(), get(kEntryStateRole).toString().toStdString(),
+          get(kEntryFastbootRole).toBool()};
+}
+
+bool Usable(const core::DeviceChoice& device) {
+  return device.ready() || (device.fastboot && device.state == kFastbootState);
+}
 
 }  // namespace
 
@@ -64,7 +82,26 @@ void DeviceListController::Post(std::function<void()> fn) {
   }
 }
 
+void DeviceListController::StartWorker(std::function<void()> work) {
+  std::lock_guard lock(workers_mutex_);
+  std::erase_if(workers_, [](Worker& worker) {
+    if (!*worker.done) return false;
+    worker.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back(Worker{std::thread([work = std::move(work), done] {
+                              work();
+                              *done = true;
+                            }),
+                            done});
+}
+
 bool DeviceListController::RefreshDeviceList() {
+  if (QThread::currentThread() == thread()) {
+    RefreshDeviceListAsync();
+    return true;
+  }
   if (globals_.DeviceRefreshBusy.exchange(true)) return false;
   Post([this] {
     filling_ = true;
@@ -75,83 +112,87 @@ bool DeviceListController::RefreshDeviceList() {
   for (;;) {
     rerun_requested_ = false;
     const DeviceList list = BuildDeviceList(Tools(), verify_device_);
-    globals_.CurrentSerial.Set(list.current.serial);
-    globals_.CurrentIsFastboot = list.current.is_fastboot;
     globals_.DeviceRefreshBusy = false;
-    // The combo gets its own fresh listing, as the button beside it does.
-    const std::vector<std::string> combo_items = DeviceComboItems(Tools());
-    Post([this, list, combo_items] { ShowList(list, combo_items); });
+    // The current device is decided where it is shown, so a choice the user makes meanwhile is not undone.
+    Post([this, list] { ShowList(list); });
     // A device change seen meanwhile would otherwise be lost until the next one.
     if (!rerun_requested_ || globals_.DeviceRefreshBusy.exchange(true)) return true;
   }
 }
 
-void DeviceListController::ShowList(const DeviceList& list, const std::vector<std::string>& combo_items) {
+void DeviceListController::RefreshDeviceListAsync() {
+  StartWorker([this] { RefreshDeviceList(); });
+}
+
+void DeviceListController::ShowList(const DeviceList& list) {
   filling_ = true;
+  const core::DeviceChoice old = globals_.Current.Get();
+  const ChoiceAfterRefresh after = ChooseAfterRefresh(old, list.entries);
+  const int row = EntryIndexOf(after.device, list.entries);
   if (controls_.list != nullptr) {
     controls_.list->clear();
     for (const DeviceEntry& entry : list.entries) {
       auto* item = new QListWidgetItem(EntryIcon(entry.kind), Q(entry.text), controls_.list);
       item->setData(kEntryKindRole, static_cast<int>(entry.kind));
+      item->setData(kEntryModelRole, Q(entry.model));
+      SetDeviceData(entry.device, [item](int role, const QVariant& value) { item->setData(role, value); });
       if (entry.colour != kDefaultColour) item->setForeground(QColor::fromRgba(entry.colour));
     }
-    if (controls_.list->count() > 0) controls_.list->setCurrentRow(0);
+    controls_.list->setCurrentRow(row);
   }
-  if (controls_.current_device != nullptr) controls_.current_device->setText(Q(list.current.device_caption));
-  if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(list.current.tools_caption));
-  if (controls_.device_combo != nullptr) {
-    controls_.device_combo->clear();
-    for (const std::string& item : combo_items) controls_.device_combo->addItem(Q(item));
-    controls_.device_combo->setCurrentText(Q(globals_.CurrentSerial.Get()));
-  }
+  const bool lost = after.change == ChoiceChange::kGone || after.change == ChoiceChange::kStateChanged;
+  const std::string model = row >= 0 ? list.entries[static_cast<size_t>(row)].model : std::string();
+  SetCurrent(after.device, lost ? CaptionsAfterLoss(after.change) : CaptionsFor(after.device, model));
+  FillCombo(list.adb_devices);
   filling_ = false;
-  ui_.RemoveTrayNotice();
+  if (!startup_notice_removed_) {
+    startup_notice_removed_ = true;
+    ui_.RemoveTrayNotice();
+  }
+  // Told once: the next refresh starts with no current device and has nothing to lose.
+  if (const std::string notice = LossNotice(old, after, list.entries); !notice.empty()) {
+    ui_.ShowTrayNotice({"提示", notice, {}, core::NoticeKind::kWarning, kNoticeSeconds});
+  }
   emit Refreshed();
 }
 
-void DeviceListController::RefreshDeviceListAsync() {
-  std::lock_guard lock(workers_mutex_);
-  std::erase_if(workers_, [](Worker& worker) {
-    if (!*worker.done) return false;
-    worker.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back(Worker{std::thread([this, done] {
-                              RefreshDeviceList();
-                              *done = true;
-                            }),
-                            done});
+void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devices) {
+  if (controls_.device_combo == nullptr) return;
+  const bool was_filling = filling_;
+  filling_ = true;
+  QComboBox* combo = controls_.device_combo;
+  combo->clear();
+  const core::DeviceChoice current = globals_.Current.Get();
+  int current_index = -1;
+  for (const core::ListedDevice& listed : devices) {
+    const int index = combo->count();
+    combo->addItem(Q(ComboText(listed)));
+    const core::DeviceChoice device{listed.serial, ShownState(listed.state), false};
+    SetDeviceData(
+        device, [combo, index](int role, const QVariant& value) { combo->setItemData(index, value, role); });
+    if (!current.fastboot && device.serial == current.serial) current_index = index;
+  }
+  combo->setCurrentIndex(current_index);
+  filling_ = was_filling;
 }
 
-void DeviceListController::StartDeviceWatcher() {
-  if (watcher_.joinable()) return;
-  watcher_ = std::thread([this] {
-    const auto observer = [this](std::string_view) {
-      // The first two chunks are what adb says while it comes up; every later one is a change.
-      if (++globals_.TrackDevicesChunks >= 3) {
-        // Asked before trying, so a refresh that is just ending still sees it.
-        rerun_requested_ = true;
-        RefreshDeviceList();
-      }
-      return false;
-    };
-    // A watcher that ends soon after it started lost the race to start the adb server (the refresh starts
-    // one at the same moment); it tries again a few times. One that ran a while ends with its server.
-    for (int attempt = 0; attempt <= kWatcherRetries; ++attempt) {
-      const auto started = std::chrono::steady_clock::now();
-      watcher_process_.Run(core::AdbTrackDevices(globals_.ToolDir), observer);
-      if (watcher_process_.stopped() || std::chrono::steady_clock::now() - started > kWatcherEarlyEnd) break;
-      if (watcher_process_.WaitForStop(kWatcherRetryPause)) break;
-    }
-  });
+void DeviceListController::SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions) {
+  globals_.Current.Set(device);
+  // The old halves, still read by pages that have not moved to Current: the bare serial only.
+  globals_.CurrentSerial.Set(device.serial);
+  globals_.CurrentIsFastboot = device.fastboot;
+  if (controls_.current_device != nullptr) controls_.current_device->setText(Q(captions.device));
+  if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(captions.tools));
 }
 
-void DeviceListController::StopDeviceWatcher() { watcher_process_.Stop(); }
+bool DeviceListController::RequireDevice() { return Require(DeviceNeed::kAdb); }
 
-bool DeviceListController::RequireDevice() {
-  if (!globals_.CurrentSerial.Get().empty()) return true;
-  ui_.MessageBox("请先连接一台设备！", "提示", core::mb::kIconInformation | core::mb::kForeground);
+bool DeviceListController::RequireFastbootDevice() { return Require(DeviceNeed::kFastboot); }
+
+bool DeviceListController::Require(DeviceNeed need) {
+  const GuardVerdict verdict = CheckDevice(globals_.Current.Get(), need);
+  if (verdict.ok) return true;
+  ui_.MessageBox(verdict.message, "提示", core::mb::kIconInformation | core::mb::kForeground);
   Post([this] {
     if (hooks_.show_devices_page) hooks_.show_devices_page();
   });
@@ -159,40 +200,123 @@ bool DeviceListController::RequireDevice() {
 }
 
 void DeviceListController::FillDeviceCombo() {
-  const std::vector<std::string> items = DeviceComboItems(Tools());
-  if (controls_.device_combo == nullptr) return;
-  filling_ = true;
-  controls_.device_combo->clear();
-  for (const std::string& item : items) controls_.device_combo->addItem(Q(item));
-  controls_.device_combo->setCurrentText(Q(globals_.CurrentSerial.Get()));
-  filling_ = false;
+  StartWorker([this] {
+    const std::vector<core::ListedDevice> devices = ListAdbDevices(Tools());
+    Post([this, devices] {
+      FillCombo(devices);
+      emit ComboFilled();
+    });
+  });
+}
+
+void DeviceListController::Choose(const core::DeviceChoice& device, const std::string& model) {
+  if (Usable(device)) {
+    SetCurrent(device, CaptionsFor(device, model));
+    return;
+  }
+  const StateLook look = LookOfState(device.state);
+  ui_.ShowTrayNotice({"提示",
+                      "设备 " + device.serial + " 暂时无法使用（" + look.short_hint + "）",
+                      {},
+                      core::NoticeKind::kWarning,
+                      kNoticeSeconds});
 }
 
 void DeviceListController::SelectDevice(int index) {
   if (controls_.list == nullptr || controls_.list->item(index) == nullptr) return;
-  const Selection selection = SelectEntry(controls_.list->item(index)->text().toStdString());
-  if (selection.changed) {
-    globals_.CurrentIsFastboot = selection.device.is_fastboot;
-    globals_.CurrentSerial.Set(selection.device.serial);
-    if (controls_.current_device != nullptr) {
-      controls_.current_device->setText(Q(selection.device.device_caption));
-    }
-    if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(selection.device.tools_caption));
-  }
+  const QListWidgetItem* item = controls_.list->item(index);
+  const core::DeviceChoice device = DeviceData([item](int role) { return item->data(role); });
+  if (!device.serial.empty()) Choose(device, item->data(kEntryModelRole).toString().toStdString());
   if (hooks_.load_device_info) hooks_.load_device_info();
 }
 
 void DeviceListController::OnDoubleClicked(QListWidgetItem*) {
   if (hooks_.load_device_info) hooks_.load_device_info();
   if (hooks_.show_tools_page) hooks_.show_tools_page();
-  if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(globals_.CurrentSerial.Get() + "-工具"));
+  if (controls_.tools_title != nullptr) {
+    controls_.tools_title->setText(Q(CaptionsFor(globals_.Current.Get(), {}).tools));
+  }
 }
 
 void DeviceListController::OnComboChosen(int index) {
-  if (filling_ || controls_.device_combo == nullptr || index < 0) return;
-  globals_.CurrentSerial.Set(controls_.device_combo->itemText(index).toStdString());
-  if (!globals_.CurrentSerial.Get().empty() && hooks_.load_device_info) hooks_.load_device_info();
+  QComboBox* combo = controls_.device_combo;
+  if (filling_ || combo == nullptr || index < 0) return;
+  core::DeviceChoice device = DeviceData([combo, index](int role) { return combo->itemData(index, role); });
+  // A serial typed into the combo counts only as the listed device it names.
+  const std::string serial =
+      device.serial.empty() ? combo->itemText(index).trimmed().toStdString() : device.serial;
+  std::string model;
+  bool listed = false;
+  for (int row = 0; controls_.list != nullptr && row < controls_.list->count(); ++row) {
+    const QListWidgetItem* item = controls_.list->item(row);
+    const core::DeviceChoice entry = DeviceData([item](int role) { return item->data(role); });
+    if (entry.serial == serial && !entry.fastboot) {
+      if (device.serial.empty()) device = entry;
+      model = item->data(kEntryModelRole).toString().toStdString();
+      listed = true;
+    }
+  }
+  // An editable combo reports one Return twice; choosing the device that is current changes nothing.
+  if (!device.serial.empty() && device == globals_.Current.Get()) return;
+  if (device.serial.empty()) {
+    if (!serial.empty() && !listed) {
+      ui_.ShowTrayNotice({"提示",
+                          "设备 " + serial + " 不在设备列表中，请先刷新设备列表。",
+                          {},
+                          core::NoticeKind::kWarning,
+                          kNoticeSeconds});
+    }
+  } else {
+    Choose(device, model);
+  }
+  const core::DeviceChoice current = globals_.Current.Get();
+  if (device.serial.empty() || current != device) {
+    // Not taken: the combo goes back to showing the current device.
+    filling_ = true;
+    combo->setCurrentIndex(combo->findData(Q(current.serial), kEntrySerialRole));
+    filling_ = false;
+    return;
+  }
+  if (hooks_.load_device_info) hooks_.load_device_info();
 }
+
+void DeviceListController::StartDeviceWatcher() {
+  if (watcher_.joinable()) return;
+  watcher_ = std::thread([this] { WatchDevices(); });
+}
+
+void DeviceListController::WatchDevices() {
+  // The first listing adb sends is the state at start, which the start-up refresh reads itself; every later
+  // one is a change. Counted across restarts, so a watcher that had to start again misses nothing either.
+  bool start_listing_seen = false;
+  const auto on_change = [this] {
+    // Asked before trying, so a refresh that is just ending still sees it.
+    rerun_requested_ = true;
+    Post([this] { emit DeviceSetChanged(); });
+    RefreshDeviceList();
+  };
+  // A watcher that ends soon after it started lost the race to start the adb server (the refresh starts
+  // one at the same moment); it tries again a few times. One that ran a while ends with its server.
+  for (int attempt = 0; attempt <= kWatcherRetries; ++attempt) {
+    TrackDevicesReader reader;
+    const auto observer = [&](std::string_view chunk) {
+      const size_t out_of_step = reader.skipped_after_first_frame();
+      const size_t listings = reader.Feed(chunk).size();
+      bool changed = listings > 1 || (listings == 1 && start_listing_seen);
+      if (listings > 0) start_listing_seen = true;
+      // Text between frames: the stream is out of step, so the list is read again rather than trusted.
+      if (reader.skipped_after_first_frame() > out_of_step) changed = true;
+      if (changed) on_change();
+      return false;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    watcher_process_.Run(core::AdbTrackDevices(globals_.ToolDir), observer);
+    if (watcher_process_.stopped() || std::chrono::steady_clock::now() - started > kWatcherEarlyEnd) break;
+    if (watcher_process_.WaitForStop(kWatcherRetryPause)) break;
+  }
+}
+
+void DeviceListController::StopDeviceWatcher() { watcher_process_.Stop(); }
 
 QIcon DeviceListController::EntryIcon(EntryKind kind) { return QIcon(DrawDeviceIcon(kind)); }
 

@@ -1,11 +1,11 @@
 // The devices page at work: the device list and its refreshes, the watcher that refreshes it when adb says
 // the device set changed, the current device, the small device combo of the tools page and the guard every
-// device operation calls first. Refreshes run on worker threads and post what they found to the UI thread.
+// device operation calls first. Tools run on worker threads, which post what they found to the UI thread;
+// the current device (core::Globals::Current) is changed only there, by this controller.
 #pragma once
 
 #include <QListWidget>
 #include <QObject>
-#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,23 +18,26 @@
 #include "core/globals.h"
 #include "core/stoppable_process.h"
 #include "core/user_interaction.h"
+#include "device/current_choice.h"
 #include "device/device_list.h"
 
 class QComboBox;
 class QLabel;
-class QWidget;
 
 namespace bw::device::ui {
 
-// The item data role that holds an entry's EntryKind (as int).
-inline constexpr int kEntryKindRole = Qt::UserRole + 1;
+// Item data of the list's entries (and, for the device roles, of the combo's items).
+inline constexpr int kEntryKindRole = Qt::UserRole + 1;      // EntryKind as int
+inline constexpr int kEntrySerialRole = Qt::UserRole + 2;    // bare serial
+inline constexpr int kEntryStateRole = Qt::UserRole + 3;     // adb state word, or "fastboot"
+inline constexpr int kEntryFastbootRole = Qt::UserRole + 4;  // listed by fastboot
 
-// The controls the controller fills (owned by the main window) and what it asks of the window.
+// The controls the controller fills (owned by the window) and what it asks of the window.
 struct DevicePageControls {
-  QListWidget* list = nullptr;          // 设备列表
-  QLabel* current_device = nullptr;     // 当前设备
-  QLabel* tools_title = nullptr;        // 标签_设备_所有工具
-  QComboBox* device_combo = nullptr;    // 组合框_小设备选择
+  QListWidget* list = nullptr;        // 设备列表
+  QLabel* current_device = nullptr;   // 当前设备
+  QLabel* tools_title = nullptr;      // 标签_设备_所有工具
+  QComboBox* device_combo = nullptr;  // 组合框_小设备选择
 };
 
 struct DevicePageHooks {
@@ -49,26 +52,34 @@ class DeviceListController : public QObject {
  public:
   DeviceListController(core::Globals& globals, core::UserInteraction& ui, core::CommandRunner& runner,
                        DevicePageControls controls, DevicePageHooks hooks, QObject* parent = nullptr);
-  // Stops the watcher and waits for every refresh still running.
+  // Stops the watcher and waits for it and for every worker still running.
   ~DeviceListController() override;
 
-  // Rebuilds the list on the calling thread (never the UI thread's event loop is blocked: UI changes are
-  // posted). False at once when another refresh is running.
+  // Rebuilds the list on the calling worker thread and posts the result to the UI thread. False at once when
+  // another refresh is running (that one then runs again if the watcher asked meanwhile). Called on the UI
+  // thread it starts a worker instead, so no tool runs there.
   bool RefreshDeviceList();
   // Runs RefreshDeviceList on a new worker thread.
   void RefreshDeviceListAsync();
-  // Starts the thread that runs "adb track-devices" for the rest of the program's life.
+  // Starts the thread that runs "adb track-devices" for the rest of the program's life: its first listing
+  // is the state at start, every later one a change that refreshes the list.
   void StartDeviceWatcher();
   // Ends the watcher's child by its id; the watcher thread then ends.
   void StopDeviceWatcher();
-  // Stops the watcher and waits for it and for every refresh still running (UI thread).
+  // Stops the watcher and waits for it and for every worker still running (UI thread).
   void Shutdown();
 
-  // True when a device is current; otherwise tells the user, shows the devices page and returns false.
+  // The guard of every adb operation: true when the current device is in the "device" state. Otherwise
+  // tells the user why (no device, not authorised, offline, fastboot mode …), shows the devices page and
+  // returns false at once, without running anything.
   bool RequireDevice();
-  // Refills the small device combo from "adb devices" (on the calling thread).
+  // The same for fastboot operations: true when the current device is listed by fastboot.
+  bool RequireFastbootDevice();
+
+  // Refills the small device combo from "adb devices" on a worker; ComboFilled follows.
   void FillDeviceCombo();
-  // The user chose entry `index` of the list.
+  // The user chose entry `index` of the list. An entry that cannot be used changes nothing (a notice says
+  // why); the device-information load starts in every case.
   void SelectDevice(int index);
 
   // The type detection setting (Option.ini line 7), read by refreshes on any thread.
@@ -79,13 +90,24 @@ class DeviceListController : public QObject {
  signals:
   // A refresh has put its result on the page.
   void Refreshed();
+  // The combo has been refilled by FillDeviceCombo.
+  void ComboFilled();
+  // The watcher saw the device set change (a refresh follows, or is merged into the one running).
+  void DeviceSetChanged();
 
  private:
   DeviceTools Tools() const;
   void Post(std::function<void()> fn);
-  void ShowList(const DeviceList& list, const std::vector<std::string>& combo_items);
+  void StartWorker(std::function<void()> work);
+  void ShowList(const DeviceList& list);
+  void FillCombo(const std::vector<core::ListedDevice>& devices);
+  // The one place the current device changes: the value, its old halves and the captions together.
+  void SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions);
+  bool Require(DeviceNeed need);
+  void Choose(const core::DeviceChoice& device, const std::string& model);
   void OnDoubleClicked(QListWidgetItem* item);
   void OnComboChosen(int index);
+  void WatchDevices();
 
   core::Globals& globals_;
   core::UserInteraction& ui_;
@@ -95,14 +117,15 @@ class DeviceListController : public QObject {
   std::atomic<bool> verify_device_{true};
   // A change the watcher reported while a refresh was running: that refresh runs once more.
   std::atomic<bool> rerun_requested_{false};
-  bool filling_ = false;  // the list or combo is being filled by a refresh, not chosen by the user
+  bool filling_ = false;                 // the list or combo is being filled, not chosen by the user
+  bool startup_notice_removed_ = false;  // the start-up notice goes with the first list
 
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::mutex workers_mutex_;
-  std::vector<Worker> workers_;  // refreshes on their own threads; finished ones are joined on the next start
+  std::vector<Worker> workers_;  // finished ones are joined when the next one starts
   core::StoppableProcess watcher_process_;
   std::thread watcher_;
 };

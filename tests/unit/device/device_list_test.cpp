@@ -2,82 +2,120 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "table_runner.h"
 
 namespace bw::device {
 namespace {
 
-using ::bw::core::Command;
-using ::bw::core::CommandResult;
+using core::DeviceChoice;
+using core::ListedDevice;
+using testing::TableRunner;
 
-// Answers each command from a table keyed by "tool arg arg…" (the tool by file name) and records what ran.
-class TableRunner : public core::CommandRunner {
- public:
-  std::map<std::string, std::string> answers;
-  std::vector<std::string> ran;
-
-  CommandResult Run(const Command& command) override {
-    std::string key = command.program.substr(command.program.rfind('/') + 1);
-    for (const auto& arg : command.args) key += " " + arg;
-    ran.push_back(key);
-    CommandResult result;
-    auto it = answers.find(key);
-    if (it == answers.end()) return result;  // as if the tool could not start
-    result.end = core::RunEnd::kExited;
-    result.exit_status = 0;
-    result.output = it->second;
-    return result;
+std::string WithLineEnds(const std::string& text, const std::string& line_end) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += line_end;
+    } else {
+      out += c;
+    }
   }
-  CommandResult RunStreaming(const Command& command, const core::ChunkObserver&) override {
-    return Run(command);
-  }
-};
+  return out;
+}
 
-TEST(AdbDeviceLines, ReadsTheBlockWhateverTheLineEnds) {
+// What the device list reads from "adb devices": real captures from adb 29 where no device was needed, the
+// device lines in adb's own format ("serial<TAB>state").
+TEST(ListAdbDevices, ReadsTheListingWhateverTheLineEnds) {
   struct Case {
     const char* name;
     std::string output;
-    std::vector<std::string> lines;
+    std::vector<ListedDevice> devices;
   };
   const Case cases[] = {
-      {"no device", "List of devices attached\n\n", {}},
-      {"no device crlf", "List of devices attached\r\n\r\n", {}},
-      {"no device old shell", "List of devices attached\r\r\n\r\r\n", {}},
+      {"real, no device", "List of devices attached\n\n", {}},
+      {"real, server started by this call",
+       "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+       "List of devices attached\n\n",
+       {}},
       {"tool missing", "", {}},
-      {"daemon chatter first",
+      {"server unreachable", "error: cannot connect to daemon at tcp:5037: Connection refused\n", {}},
+      {"chatter first, one device",
        "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
        "List of devices attached\nemulator-5554\tdevice\n\n",
-       {"emulator-5554"}},
-      {"states kept",
-       "List of devices attached\r\nA1\tdevice\r\nB2\toffline\r\nC3\tunauthorized\r\n\r\n",
-       {"A1", "B2\toffline", "C3\tunauthorized"}},
-      {"no permissions",
-       "List of devices attached\n0123\tno permissions (missing udev rules? user is in the plugdev group); see "
-       "[http://developer.android.com/tools/device.html]\n\n",
-       {"0123\tno permissions (missing udev rules? user is in the plugdev group); see "
-        "[http://developer.android.com/tools/device.html]"}},
-      {"daemon chatter inside the block",
-       "List of devices attached\n* daemon started successfully\nA1\tdevice\n\n", {"A1"}},
-      {"network device", "List of devices attached\n192.168.1.9:5555\tdevice\n\n", {"192.168.1.9:5555"}},
-      {"last blank line missing", "List of devices attached\nA1\tdevice\nB2\tdevice", {"A1", "B2"}},
+       {{"emulator-5554", "device"}}},
+      {"chatter inside the block (stderr and stdout share the pipe)",
+       "List of devices attached\n* daemon started successfully\nA1\tdevice\n\n",
+       {{"A1", "device"}}},
+      {"every state",
+       "List of devices attached\n"
+       "A1\tdevice\n"
+       "192.168.1.9:5555\toffline\n"
+       "C3\tunauthorized\n"
+       "0123\tno permissions (missing udev rules? user is in the plugdev group); see "
+       "[http://developer.android.com/tools/device.html]\n"
+       "E5\trecovery\n"
+       "F6\tsideload\n"
+       "\n",
+       {{"A1", "device"},
+        {"192.168.1.9:5555", "offline"},
+        {"C3", "unauthorized"},
+        {"0123",
+         "no permissions (missing udev rules? user is in the plugdev group); see "
+         "[http://developer.android.com/tools/device.html]"},
+        {"E5", "recovery"},
+        {"F6", "sideload"}}},
+      {"no final line end",
+       "List of devices attached\nA1\tdevice\nB2\tdevice",
+       {{"A1", "device"}, {"B2", "device"}}},
+      {"the block ends at its blank line",
+       "List of devices attached\nA1\tdevice\n\nB2\tdevice\n",
+       {{"A1", "device"}}},
+      // A line naming no serial or no state is not a device to address.
+      {"no serial or no state", "List of devices attached\n\tdevice\nB2\nC3\tdevice\n\n", {{"C3", "device"}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(AdbDeviceLines(c.output), c.lines) << c.name;
+  for (const Case& c : cases) {
+    for (const std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
+      TableRunner runner;
+      runner.answers = {{"adb devices", {WithLineEnds(c.output, line_end)}}};
+      EXPECT_EQ(ListAdbDevices({"/t/ADB/", &runner}), c.devices) << c.name << " / " << line_end.size();
+    }
+  }
 }
 
-TEST(FastbootDeviceLines, KeepTheTabAfterTheSerial) {
-  EXPECT_EQ(FastbootDeviceLines("HT7A1B\tfastboot\n"), std::vector<std::string>{"HT7A1B\t"});
-  EXPECT_EQ(FastbootDeviceLines("A\tfastboot\r\nB\tfastboot\r\n"), (std::vector<std::string>{"A\t", "B\t"}));
-  EXPECT_TRUE(FastbootDeviceLines("").empty());
-}
-
-TEST(FirstLine, IsTheTextBeforeTheFirstLineEnd) {
-  EXPECT_EQ(FirstLine("Pixel 7\n"), "Pixel 7");
-  EXPECT_EQ(FirstLine("Pixel 7\r\nmore\r\n"), "Pixel 7");
-  EXPECT_EQ(FirstLine("no line end"), "");
-  EXPECT_EQ(FirstLine(""), "");
+TEST(ModelFromGetprop, OnlyAPlainFirstLineOfASuccessfulRun) {
+  const auto exited = [](std::string output, int status) {
+    core::CommandResult result;
+    result.end = core::RunEnd::kExited;
+    result.exit_status = status;
+    result.output = std::move(output);
+    return result;
+  };
+  struct Case {
+    const char* name;
+    core::CommandResult result;
+    std::string model;
+  };
+  const Case cases[] = {
+      {"model", exited("Pixel 7\n", 0), "Pixel 7"},
+      {"crlf and more lines", exited("Pixel 7\r\nmore\r\n", 0), "Pixel 7"},
+      {"old shell line end", exited("SM-T870\r\r\n", 0), "SM-T870"},
+      {"no line end", exited("Pixel 7", 0), ""},
+      {"unauthorized (adb's real answer)",
+       exited("error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
+              "Try 'adb kill-server' if that seems wrong.\nOtherwise check for a confirmation dialog on your "
+              "device.\n",
+              1),
+       ""},
+      {"gone, exit status not passed on", exited("error: device 'A1' not found\n", 0), ""},
+      {"offline", exited("adb: device offline\n", 0), ""},
+      {"control characters dropped", exited("Pix\x1b[31mel\n", 0), "Pix[31mel"},
+      {"cut to 64 bytes", exited(std::string(80, 'M') + "\n", 0), std::string(64, 'M')},
+      {"could not start", core::CommandResult{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ModelFromGetprop(c.result), c.model) << c.name;
 }
 
 TEST(ClassifyScreenSize, ByWidthAndHeight) {
@@ -100,96 +138,71 @@ TEST(ClassifyScreenSize, ByWidthAndHeight) {
   for (const Case& c : cases) EXPECT_EQ(ClassifyScreenSize(c.output), c.type) << c.output;
 }
 
-TEST(SelectEntry, FollowsTheArrowRule) {
-  Selection online = SelectEntry("Pixel 7→A1");
-  EXPECT_TRUE(online.changed);
-  EXPECT_EQ(online.device.serial, "A1");
-  EXPECT_FALSE(online.device.is_fastboot);
-  EXPECT_EQ(online.device.device_caption, "当前设备：Pixel 7");
-  EXPECT_EQ(online.device.tools_caption, "A1-工具");
+const char kEveryState[] =
+    "List of devices attached\n"
+    "A1\tdevice\n"
+    "B2\toffline\n"
+    "C3\tunauthorized\n"
+    "D4\tno permissions (missing udev rules? user is in the plugdev group)\n"
+    "E5\trecovery\n"
+    "F6\tsideload\n"
+    "\n";
 
-  Selection fastboot = SelectEntry("[Fastboot]→HT7A1B\t");
-  EXPECT_TRUE(fastboot.device.is_fastboot);
-  EXPECT_EQ(fastboot.device.serial, "HT7A1B\t");
-  EXPECT_EQ(fastboot.device.tools_caption, "HT7A1B\t-当前处于Fastboot模式");
-
-  EXPECT_FALSE(SelectEntry("[设备离线]→B2\t").changed);
+// Only a device in the "device" state can answer a query; the others are listed by their state.
+TEST(BuildDeviceList, QueriesOnlyUsableDevicesAndListsTheOthersByState) {
+  TableRunner runner;
+  const std::string unauthorized_answer =
+      "error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n";
+  runner.answers = {
+      {"adb devices", {kEveryState}},
+      {"adb -s A1 shell getprop ro.product.model", {"Pixel 7\n"}},
+      {"adb -s A1 shell wm size", {"Physical size: 1080x2400\n"}},
+      {"adb -s C3 shell getprop ro.product.model", {unauthorized_answer, 1}},
+      {"adb -s C3 shell wm size", {unauthorized_answer, 1}},
+      {"fastboot devices", {"HT7A1B\tfastboot\n"}},
+  };
+  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
+  const std::vector<DeviceEntry> expected = {
+      {EntryKind::kPhone, "Pixel 7→A1", kDefaultColour, {"A1", "device", false}, "Pixel 7"},
+      {EntryKind::kOffline, "[设备离线]→B2\t", kOfflineColour, {"B2", "offline", false}, ""},
+      {EntryKind::kUnauthorized, "[未授权]→C3", kUnauthorizedColour, {"C3", "unauthorized", false}, ""},
+      {EntryKind::kNoPermissions,
+       "[无权限]→D4",
+       kOfflineColour,
+       {"D4", "no permissions (missing udev rules? user is in the plugdev group)", false},
+       ""},
+      {EntryKind::kSpecialMode, "[Recovery]→E5", kSpecialModeColour, {"E5", "recovery", false}, ""},
+      {EntryKind::kSpecialMode, "[Sideload]→F6", kSpecialModeColour, {"F6", "sideload", false}, ""},
+      {EntryKind::kFastboot, "[Fastboot]→HT7A1B\t", kFastbootColour, {"HT7A1B", "fastboot", true}, ""},
+  };
+  EXPECT_EQ(list.entries, expected);
+  EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", "adb -s A1 shell getprop ro.product.model",
+                                                  "adb -s A1 shell wm size", "fastboot devices"}));
+  EXPECT_EQ(list.adb_devices.size(), 6u);
 }
 
-const char kTwoDevices[] = "List of devices attached\nA1\tdevice\nB2\tdevice\n\n";
-
-TEST(BuildDeviceList, OnlineDevicesWithModelsAndTypes) {
+TEST(BuildDeviceList, ModelsAndTypes) {
   TableRunner runner;
   runner.answers = {
-      {"adb devices", kTwoDevices},
-      {"adb -s A1 shell getprop ro.product.model", "Watch 4\n"},
-      {"adb -s A1 shell wm size", "Physical size: 454x454\n"},
-      {"adb -s B2 shell getprop ro.product.model", "Tab S9\r\n"},
-      {"adb -s B2 shell wm size", "Physical size: 2560x1600\r\n"},
-      {"fastboot devices", ""},
+      {"adb devices", {"List of devices attached\nA1\tdevice\nB2\tdevice\n\n"}},
+      {"adb -s A1 shell getprop ro.product.model", {"Watch 4\n"}},
+      {"adb -s A1 shell wm size", {"Physical size: 454x454\n"}},
+      {"adb -s B2 shell getprop ro.product.model", {"Tab S9\r\n"}},
+      {"adb -s B2 shell wm size", {"Physical size: 2560x1600\r\n"}},
+      {"fastboot devices", {""}},
   };
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
   ASSERT_EQ(list.entries.size(), 2u);
-  EXPECT_EQ(list.entries[0], (DeviceEntry{EntryKind::kWatch, "Watch 4→A1", kDefaultColour}));
-  EXPECT_EQ(list.entries[1], (DeviceEntry{EntryKind::kTablet, "Tab S9→B2", kDefaultColour}));
-  EXPECT_EQ(list.current.serial, "A1");
-  EXPECT_EQ(list.current.device_caption, "当前设备：Watch 4");
-  EXPECT_EQ(list.current.tools_caption, "A1-工具");
-  EXPECT_EQ(runner.ran.front(), "adb devices");
-  EXPECT_EQ(runner.ran.back(), "fastboot devices");
-}
+  EXPECT_EQ(list.entries[0].kind, EntryKind::kWatch);
+  EXPECT_EQ(list.entries[0].text, "Watch 4→A1");
+  EXPECT_EQ(list.entries[1].kind, EntryKind::kTablet);
+  EXPECT_EQ(list.entries[1].text, "Tab S9→B2");
 
-TEST(BuildDeviceList, WithoutVerificationNoSizeIsAskedAndEveryDeviceIsAPhone) {
-  TableRunner runner;
-  runner.answers = {{"adb devices", kTwoDevices},
-                    {"adb -s A1 shell getprop ro.product.model", "Watch 4\n"},
-                    {"adb -s B2 shell getprop ro.product.model", "Tab S9\n"}};
-  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, false);
-  ASSERT_EQ(list.entries.size(), 2u);
-  for (const auto& entry : list.entries) EXPECT_EQ(entry.kind, EntryKind::kPhone) << entry.text;
+  // Without verification no size is asked and every device is a phone.
+  runner.ran.clear();
+  const DeviceList unverified = BuildDeviceList({"/t/ADB/", &runner}, false);
+  for (const auto& entry : unverified.entries) EXPECT_EQ(entry.kind, EntryKind::kPhone) << entry.text;
   for (const auto& command : runner.ran) EXPECT_EQ(command.find("wm size"), std::string::npos) << command;
-}
-
-TEST(BuildDeviceList, NoDeviceLeavesNoCurrentDevice) {
-  TableRunner runner;
-  runner.answers = {{"adb devices", "List of devices attached\n\n"}, {"fastboot devices", ""}};
-  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
-  EXPECT_TRUE(list.entries.empty());
-  EXPECT_EQ(list.current.serial, "");
-  EXPECT_FALSE(list.current.is_fastboot);
-  EXPECT_EQ(list.current.device_caption, "当前没有设备连接");
-  EXPECT_EQ(list.current.tools_caption, "工具");
-}
-
-TEST(BuildDeviceList, OfflineDeviceFirstBecomesCurrentWithItsTab) {
-  TableRunner runner;
-  runner.answers = {
-      {"adb devices", "List of devices attached\nB2\toffline\nA1\tdevice\n\n"},
-      {"adb -s B2 shell getprop ro.product.model", "adb: device offline\n"},
-      {"adb -s B2 shell wm size", "adb: device offline\n"},
-      {"adb -s A1 shell getprop ro.product.model", "Pixel 7\n"},
-      {"adb -s A1 shell wm size", "Physical size: 1080x2400\n"},
-  };
-  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
-  ASSERT_EQ(list.entries.size(), 2u);
-  EXPECT_EQ(list.entries[0], (DeviceEntry{EntryKind::kOffline, "[设备离线]→B2\t", kOfflineColour}));
-  EXPECT_EQ(list.entries[1], (DeviceEntry{EntryKind::kPhone, "Pixel 7→A1", kDefaultColour}));
-  EXPECT_EQ(list.current.serial, "B2\t");
-  EXPECT_EQ(list.current.device_caption, "当前设备：[设备离线]");
-  // The tools address the device by its serial alone, never with the state glued on.
-  for (const auto& command : runner.ran) EXPECT_EQ(command.find("offline"), std::string::npos) << command;
-}
-
-TEST(BuildDeviceList, FastbootOnlyDevice) {
-  TableRunner runner;
-  runner.answers = {{"adb devices", "List of devices attached\n\n"},
-                    {"fastboot devices", "HT7A1B\tfastboot\n"}};
-  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
-  ASSERT_EQ(list.entries.size(), 1u);
-  EXPECT_EQ(list.entries[0], (DeviceEntry{EntryKind::kFastboot, "[Fastboot]→HT7A1B\t", kFastbootColour}));
-  EXPECT_EQ(list.current.serial, "HT7A1B\t");
-  EXPECT_TRUE(list.current.is_fastboot);
-  EXPECT_EQ(list.current.tools_caption, "HT7A1B\t-工具");
 }
 
 TEST(BuildDeviceList, ToolsThatCannotRunGiveNoEntries) {
@@ -197,6 +210,22 @@ TEST(BuildDeviceList, ToolsThatCannotRunGiveNoEntries) {
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
   EXPECT_TRUE(list.entries.empty());
   EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", "fastboot devices"}));
+}
+
+TEST(BuildDeviceList, FastbootDeviceWithoutPermissionIsNoFastbootTarget) {
+  TableRunner runner;
+  runner.answers = {{"fastboot devices", {"????????????\tno permissions; see [http://x]\nHT7\tfastboot\n"}}};
+  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[0].kind, EntryKind::kNoPermissions);
+  EXPECT_TRUE(list.entries[0].device.fastboot);
+  EXPECT_EQ(list.entries[1].device, (DeviceChoice{"HT7", "fastboot", true}));
+}
+
+TEST(ComboText, IsTheListingLineWithoutTheUsableState) {
+  EXPECT_EQ(ComboText({"A1", "device"}), "A1");
+  EXPECT_EQ(ComboText({"B2", "offline"}), "B2\toffline");
+  EXPECT_EQ(ComboText({"C3", "unauthorized"}), "C3\tunauthorized");
 }
 
 }  // namespace

@@ -1,0 +1,535 @@
+// The device list controller over its own list, labels and combo (offscreen), with the fake tool folder as
+// its tools and the scripted user-interaction service answering for the user. The watcher reads a real
+// "adb track-devices" byte stream whose frames the test releases one by one.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "device/ui/device_list_controller.h"
+#include "fixtures/scripted_user_interaction.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/tool_folder.h"
+
+using bw::core::DeviceChoice;
+using bw::device::EntryKind;
+using bw::device::ui::DeviceListController;
+using bw::testing::Args;
+using bw::testing::FakeToolFolder;
+using bw::testing::ScriptedUserInteraction;
+using bw::testing::TempDir;
+using bw::testing::UiCallKind;
+namespace ui = bw::device::ui;
+
+Q_DECLARE_METATYPE(DeviceChoice)
+
+namespace {
+
+QString U(const std::string& text) { return QString::fromStdString(text); }
+
+// "adb track-devices" as adb 29 writes it: chatter on standard error when it starts the server, the first
+// listing in one write, then each later frame in one write when the test releases it (Send). It then stays
+// until the watcher ends it or the tool folder is released.
+class TrackDevicesStream {
+ public:
+  TrackDevicesStream(FakeToolFolder& tools, const std::string& chatter,
+                     const std::vector<std::string>& frames)
+      : dir_(false) {
+    const std::string d = dir_.path();
+    bw::testing::WriteTextFile(d + "/chatter", chatter);
+    for (size_t i = 0; i < frames.size(); ++i)
+      bw::testing::WriteTextFile(d + "/frame" + std::to_string(i), frames[i]);
+    const std::string script =
+        "#!/bin/sh\n"
+        "d=" +
+        bw::core::ShellQuote(d) +
+        "\n"
+        "released=" +
+        bw::core::ShellQuote(tools.ToolDir() + "release") +
+        "\n"
+        "cat \"$d/chatter\" >&2\n"
+        "cat \"$d/frame0\"\n"
+        "i=1\n"
+        "while [ -e \"$d/frame$i\" ]; do\n"
+        "  while [ ! -e \"$d/go$i\" ]; do\n"
+        "    if [ ! -d \"$d\" ] || [ -e \"$released\" ]; then exit 0; fi\n"
+        "    sleep 0.02\n"
+        "  done\n"
+        "  cat \"$d/frame$i\"\n"
+        "  i=$((i + 1))\n"
+        "done\n"
+        "while [ -d \"$d\" ] && [ ! -e \"$released\" ]; do sleep 0.02; done\n";
+    bw::testing::WriteTextFile(d + "/adb-track-devices", script);
+    std::filesystem::permissions(d + "/adb-track-devices", std::filesystem::perms::owner_all);
+    tools.On("adb", {"track-devices"}).RunsReal(d + "/adb-track-devices");
+  }
+
+  // Lets the stream write frame n (1-based, after the first listing).
+  void Send(int n) const { bw::testing::WriteTextFile(dir_.path() + "/go" + std::to_string(n), ""); }
+
+ private:
+  TempDir dir_;
+};
+
+const char kNoDevice[] = "List of devices attached\n\n";
+const char kPhoneAndTablet[] = "List of devices attached\nA1\tdevice\nB2\tdevice\n\n";
+const char kDaemonChatter[] =
+    "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
+
+// A controller over controls of its own, named as on the devices page, made fresh for each test.
+struct Harness {
+  FakeToolFolder tools;
+  bw::core::Globals globals;
+  ScriptedUserInteraction ui;
+  bw::core::ProcessCommandRunner runner;
+  QWidget page;
+  QListWidget* list = new QListWidget(&page);
+  QLabel* current = new QLabel(&page);
+  QLabel* tools_title = new QLabel(&page);
+  QComboBox* combo = new QComboBox(&page);
+  int devices_page_shown = 0;
+  int tools_page_shown = 0;
+  int info_loads = 0;
+  std::unique_ptr<DeviceListController> controller;
+  std::unique_ptr<QSignalSpy> refreshed;
+  std::unique_ptr<QSignalSpy> changes;
+
+  Harness() {
+    globals.RunDir = tools.RunDir();
+    globals.ToolDir = tools.ToolDir();
+    list->setObjectName(U("设备列表"));
+    current->setObjectName(U("当前设备"));
+    tools_title->setObjectName(U("标签_设备_所有工具"));
+    combo->setObjectName(U("组合框_小设备选择"));
+    combo->setEditable(true);  // as on the information tab: a serial may be typed
+    page.resize(400, 400);
+    list->setGeometry(0, 0, 400, 300);
+    page.show();
+    ui::DevicePageHooks hooks;
+    hooks.show_devices_page = [this] { ++devices_page_shown; };
+    hooks.show_tools_page = [this] { ++tools_page_shown; };
+    hooks.load_device_info = [this] { ++info_loads; };
+    controller = std::make_unique<DeviceListController>(
+        globals, ui, runner, ui::DevicePageControls{list, current, tools_title, combo}, std::move(hooks));
+    refreshed = std::make_unique<QSignalSpy>(controller.get(), &DeviceListController::Refreshed);
+    changes = std::make_unique<QSignalSpy>(controller.get(), &DeviceListController::DeviceSetChanged);
+  }
+  ~Harness() {
+    tools.Release();  // nothing held may keep a worker waiting
+    controller->Shutdown();
+  }
+
+  // As the program starts: the watcher and a refresh side by side.
+  void Start() {
+    controller->StartDeviceWatcher();
+    controller->RefreshDeviceListAsync();
+  }
+  // Starts one refresh and waits until its result is on the page.
+  void Refresh() {
+    const qsizetype before = refreshed->count();
+    controller->RefreshDeviceListAsync();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed->count() > before, 10000);
+  }
+  void Click(int row) const {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  }
+  QString Text(int row) const { return list->item(row)->text(); }
+  int Kind(int row) const { return list->item(row)->data(ui::kEntryKindRole).toInt(); }
+  QRgb Colour(int row) const { return list->item(row)->foreground().color().rgba(); }
+  DeviceChoice Current() const { return globals.Current.Get(); }
+  // The old halves of the current device follow the one value: the bare serial, the fastboot flag.
+  bool OldHalvesAgree() const {
+    const DeviceChoice now = Current();
+    return globals.CurrentSerial.Get() == now.serial && globals.CurrentIsFastboot.load() == now.fastboot;
+  }
+  size_t Notices() const { return ui.CallsOf(UiCallKind::kShowTrayNotice).size(); }
+  size_t Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox).size(); }
+  int TrackDevicesCalls() const {
+    int count = 0;
+    for (const Args& call : tools.CallsOf("adb")) count += call == Args{"track-devices"} ? 1 : 0;
+    return count;
+  }
+};
+
+void AnswerModels(FakeToolFolder& tools) {
+  tools.On("adb", {"-s", "A1", "shell", "getprop"}).Prints("Pixel 7\n");
+  tools.On("adb", {"-s", "A1", "shell", "wm", "size"}).Prints("Physical size: 1080x2400\n");
+  tools.On("adb", {"-s", "B2", "shell", "getprop"}).Prints("Tab S9\n");
+  tools.On("adb", {"-s", "B2", "shell", "wm", "size"}).Prints("Physical size: 2560x1600\n");
+  tools.On("adb", {"-s", "C3", "shell", "getprop"}).Prints("Watch 4\n");
+  tools.On("adb", {"-s", "C3", "shell", "wm", "size"}).Prints("Physical size: 454x454\n");
+}
+
+}  // namespace
+
+class DeviceListTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void NoDeviceReadsNoDeviceAndTools();
+  void WatcherRefreshesOnTheFirstChange_data();
+  void WatcherRefreshesOnTheFirstChange();
+  void ChosenTabletStaysCurrentWhenAnotherDeviceComes();
+  void ChosenDeviceLeavingClearsTheCurrentDevice();
+  void ChangeDuringARefreshIsNotLost();
+  void EachStateIsListedWithItsLookAndNeverQueried();
+  void RequireDeviceRefusesWhatCannotAnswer_data();
+  void RequireDeviceRefusesWhatCannotAnswer();
+  void FastbootOnlyDevice();
+  void ScreenSizesChooseTheIcons();
+  void DeviceComboChoosesOnlyUsableDevices();
+  void DoubleClickOpensTheTools();
+  void WatcherThatLosesTheServerRaceTriesAgain();
+};
+
+void DeviceListTest::NoDeviceReadsNoDeviceAndTools() {
+  Harness h;
+  h.Refresh();
+  QCOMPARE(h.list->count(), 0);
+  QCOMPARE(h.current->text(), U("当前没有设备连接"));
+  QCOMPARE(h.tools_title->text(), U("工具"));
+  QVERIFY(h.Current().empty());
+  QVERIFY(h.OldHalvesAgree());
+  // The start-up notice goes with the first list, and only then.
+  QCOMPARE(h.ui.CallsOf(UiCallKind::kRemoveTrayNotice).size(), size_t{1});
+  h.Refresh();
+  QCOMPARE(h.ui.CallsOf(UiCallKind::kRemoveTrayNotice).size(), size_t{1});
+}
+
+void DeviceListTest::WatcherRefreshesOnTheFirstChange_data() {
+  QTest::addColumn<QString>("chatter");
+  QTest::newRow("server already running") << QString();
+  QTest::newRow("server started by the watcher") << QString(kDaemonChatter);
+}
+
+// With a server running, adb sends the whole first listing in one write: the first attach after it is the
+// second thing read, and must refresh the list.
+void DeviceListTest::WatcherRefreshesOnTheFirstChange() {
+  QFETCH(QString, chatter);
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kNoDevice);
+  AnswerModels(h.tools);
+  TrackDevicesStream stream(h.tools, chatter.toStdString(), {"0000", "000aA1\tdevice\n"});
+  h.Start();
+  QTRY_COMPARE(h.refreshed->count(), 1);
+  QTRY_COMPARE(h.TrackDevicesCalls(), 1);
+  QCOMPARE(h.list->count(), 0);
+
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
+  stream.Send(1);
+  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QCOMPARE(h.Text(0), U("Pixel 7→A1"));
+  QCOMPARE(h.changes->count(), 1);  // the first listing was no change
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
+}
+
+void DeviceListTest::ChosenTabletStaysCurrentWhenAnotherDeviceComes() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  TrackDevicesStream stream(h.tools, "",
+                            {"0014A1\tdevice\nB2\tdevice\n", "001eA1\tdevice\nB2\tdevice\nC3\tdevice\n"});
+  h.Start();
+  QTRY_COMPARE(h.list->count(), 2);
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));  // none was current: the first entry
+
+  h.Click(1);
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
+  QCOMPARE(h.tools_title->text(), U("B2-工具"));
+
+  // A watch is attached: the list grows, the tablet stays the device the user works with.
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\nB2\tdevice\nC3\tdevice\n\n");
+  const qsizetype refreshes = h.refreshed->count();
+  stream.Send(1);
+  QTRY_VERIFY_WITH_TIMEOUT(h.refreshed->count() > refreshes && h.list->count() == 3, 10000);
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+  QVERIFY(h.OldHalvesAgree());
+  QCOMPARE(h.list->currentRow(), 1);
+  QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
+  QCOMPARE(h.tools_title->text(), U("B2-工具"));
+  QCOMPARE(h.combo->currentText(), U("B2"));
+  QCOMPARE(h.Notices(), size_t{0});
+}
+
+void DeviceListTest::ChosenDeviceLeavingClearsTheCurrentDevice() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  TrackDevicesStream stream(h.tools, "", {"0014A1\tdevice\nB2\tdevice\n", "000aA1\tdevice\n"});
+  h.Start();
+  QTRY_COMPARE(h.list->count(), 2);
+  h.Click(1);
+  QCOMPARE(h.Current().serial, std::string("B2"));
+
+  // The tablet is unplugged: no silent switch to the phone.
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
+  stream.Send(1);
+  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QVERIFY(h.Current().empty());
+  QVERIFY(h.OldHalvesAgree());
+  QCOMPARE(h.list->currentRow(), -1);
+  QCOMPARE(h.current->text(), U("当前设备已断开，请重新选择设备"));
+  QCOMPARE(h.tools_title->text(), U("工具"));
+  const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+  QCOMPARE(notices.size(), size_t{1});
+  QVERIFY(notices[0].notice.text.find("B2") != std::string::npos);
+  QCOMPARE(h.Boxes(), size_t{0});  // told, not stopped by a box
+
+  // The next refresh starts with no current device: it takes the first entry, and tells nothing more.
+  h.Refresh();
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
+  QCOMPARE(h.Notices(), size_t{1});
+}
+
+void DeviceListTest::ChangeDuringARefreshIsNotLost() {
+  Harness h;
+  const std::string go = h.tools.RunDir() + "/listing may end";
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  // The first listing still sees one device and is held until the test lets it end.
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n").HoldsUntil(go).Times(1);
+  AnswerModels(h.tools);
+  TrackDevicesStream stream(h.tools, "", {"0000", "0014A1\tdevice\nB2\tdevice\n"});
+  h.Start();
+  QTRY_VERIFY(!h.tools.CallsOf("adb").empty() && h.TrackDevicesCalls() == 1);
+  QTRY_VERIFY(h.globals.DeviceRefreshBusy.load());
+  stream.Send(1);
+  QTRY_COMPARE(h.changes->count(), 1);
+  QVERIFY(h.globals.DeviceRefreshBusy.load());  // the change came while the held listing ran
+  QVERIFY(bw::testing::WriteTextFile(go, ""));
+  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 2, 10000);
+}
+
+// Only a device in the "device" state is asked for its model and size; the others show their state and
+// what the user can do about it.
+void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
+  Harness h;
+  h.tools.On("adb", {"devices"})
+      .Prints(
+          "List of devices attached\n"
+          "C3\tunauthorized\n"
+          "B2\toffline\n"
+          "D4\tno permissions (missing udev rules? user is in the plugdev group)\n"
+          "E5\trecovery\n"
+          "A1\tdevice\n"
+          "\n");
+  AnswerModels(h.tools);
+  // What adb really answers for a device that has not allowed this computer.
+  for (const char* serial : {"C3", "B2", "D4", "E5"}) {
+    h.tools.On("adb", {"-s", serial})
+        .PrintsToStderr("error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n")
+        .Exits(1);
+  }
+  h.Refresh();
+  QCOMPARE(h.list->count(), 5);
+  const struct {
+    const char* text;
+    EntryKind kind;
+    QRgb colour;
+  } rows[] = {{"[未授权]→C3", EntryKind::kUnauthorized, 0xFFE67700u},
+              {"[设备离线]→B2\t", EntryKind::kOffline, 0xFFD50000u},
+              {"[无权限]→D4", EntryKind::kNoPermissions, 0xFFD50000u},
+              {"[Recovery]→E5", EntryKind::kSpecialMode, 0xFF1971C2u},
+              {"Pixel 7→A1", EntryKind::kPhone, 0}};
+  for (int i = 0; i < 5; ++i) {
+    QCOMPARE(h.Text(i), U(rows[i].text));
+    QCOMPARE(h.Kind(i), int(rows[i].kind));
+    if (rows[i].colour != 0) QCOMPARE(h.Colour(i), rows[i].colour);
+  }
+  for (const Args& call : h.tools.CallsOf("adb")) {
+    // Only the listing itself and the usable device's own queries.
+    const bool allowed = call == Args{"devices"} || (call.size() > 1 && call[1] == "A1");
+    const std::string line = bw::core::Command{"adb", call, {}}.ToString();
+    QVERIFY2(allowed, line.c_str());
+  }
+  // The unauthorized device came first and is current: the label says what to do.
+  QCOMPARE(h.Current(), (DeviceChoice{"C3", "unauthorized", false}));
+  QVERIFY(h.OldHalvesAgree());
+  QCOMPARE(h.current->text(), U("当前设备：[未授权]C3（请在手机上允许USB调试）"));
+  QVERIFY(!h.current->text().contains("error"));
+
+  // An entry that cannot be used is not taken by a click; a notice says why.
+  h.Click(1);
+  QCOMPARE(h.Current().serial, std::string("C3"));
+  QCOMPARE(h.Notices(), size_t{1});
+  QVERIFY(h.ui.CallsOf(UiCallKind::kShowTrayNotice)[0].notice.text.find("请重新连接设备") !=
+          std::string::npos);
+  h.Click(4);
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
+  QCOMPARE(h.info_loads, 2);  // the device-information load follows every click
+}
+
+void DeviceListTest::RequireDeviceRefusesWhatCannotAnswer_data() {
+  QTest::addColumn<DeviceChoice>("device");
+  QTest::addColumn<bool>("adb_ok");
+  QTest::addColumn<bool>("fastboot_ok");
+  QTest::addColumn<QString>("told");
+  QTest::newRow("none") << DeviceChoice{} << false << false << U("请先连接一台设备！");
+  QTest::newRow("state without serial")
+      << DeviceChoice{"", "device", false} << false << false << U("请先连接一台设备！");
+  QTest::newRow("unauthorized") << DeviceChoice{"C3", "unauthorized", false} << false << false
+                                << U("允许这台电脑");
+  QTest::newRow("offline") << DeviceChoice{"B2", "offline", false} << false << false << U("重新插拔");
+  QTest::newRow("fastboot") << DeviceChoice{"HT7", "fastboot", true} << false << true << U("Fastboot模式");
+  QTest::newRow("ready") << DeviceChoice{"A1", "device", false} << true << false << U("Fastboot");
+}
+
+// The guard answers at once from the current device: nothing runs, so a device that cannot answer cannot
+// keep an operation waiting.
+void DeviceListTest::RequireDeviceRefusesWhatCannotAnswer() {
+  QFETCH(DeviceChoice, device);
+  QFETCH(bool, adb_ok);
+  QFETCH(bool, fastboot_ok);
+  QFETCH(QString, told);
+  Harness h;
+  h.tools.On("adb", {}).Holds();  // anything that did run would hang
+  h.tools.On("fastboot", {}).Holds();
+  h.globals.Current.Set(device);
+  QCOMPARE(h.controller->RequireDevice(), adb_ok);
+  QCOMPARE(h.controller->RequireFastbootDevice(), fastboot_ok);
+  const auto boxes = h.ui.CallsOf(UiCallKind::kMessageBox);
+  QCOMPARE(boxes.size(), size_t((adb_ok ? 0 : 1) + (fastboot_ok ? 0 : 1)));
+  QVERIFY2(U(boxes.front().text).contains(told), boxes.front().text.c_str());
+  QCOMPARE(boxes.front().title, std::string("提示"));
+  QCOMPARE(boxes.front().flags, 64u | 0x10000u);
+  QCOMPARE(h.devices_page_shown, int(boxes.size()));
+  QVERIFY(h.tools.Calls().empty());
+}
+
+void DeviceListTest::FastbootOnlyDevice() {
+  Harness h;
+  h.tools.On("fastboot", {"devices"}).Prints("HT7A1B\tfastboot\n");
+  h.Refresh();
+  QCOMPARE(h.list->count(), 1);
+  QCOMPARE(h.Text(0), U("[Fastboot]→HT7A1B\t"));
+  QCOMPARE(h.Colour(0), 0xFF37B24Du);
+  QCOMPARE(h.Kind(0), int(EntryKind::kFastboot));
+  // The serial is bare: the tab of the listing line stays in the display text only.
+  QCOMPARE(h.Current(), (DeviceChoice{"HT7A1B", "fastboot", true}));
+  QVERIFY(h.OldHalvesAgree());
+  QCOMPARE(h.current->text(), U("当前设备：[Fastboot]"));
+  QCOMPARE(h.tools_title->text(), U("HT7A1B-当前处于Fastboot模式"));
+  QVERIFY(h.controller->RequireFastbootDevice());
+}
+
+void DeviceListTest::ScreenSizesChooseTheIcons() {
+  const struct {
+    const char* serial;
+    const char* size;
+    EntryKind kind;
+  } devices[] = {{"W1", "454x454", EntryKind::kWatch},
+                 {"W2", "360x400", EntryKind::kWatch},
+                 {"P1", "1080x2400", EntryKind::kPhone},
+                 {"T1", "2560x1600", EntryKind::kTablet},
+                 {"P2", "400x800", EntryKind::kPhone}};
+  Harness h;
+  std::string listing = "List of devices attached\n";
+  for (const auto& d : devices) {
+    listing += std::string(d.serial) + "\tdevice\n";
+    h.tools.On("adb", {"-s", d.serial, "shell", "getprop"}).Prints(std::string("M-") + d.serial + "\n");
+    h.tools.On("adb", {"-s", d.serial, "shell", "wm", "size"})
+        .Prints(std::string("Physical size: ") + d.size + "\n");
+  }
+  h.tools.On("adb", {"devices"}).Prints(listing + "\n");
+  h.Refresh();
+  QCOMPARE(h.list->count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    QCOMPARE(h.Text(i), U("M-") + U(devices[i].serial) + U("→") + U(devices[i].serial));
+    QCOMPARE(h.Kind(i), int(devices[i].kind));
+  }
+  // Without verification no size is asked and every device is a phone.
+  h.controller->SetVerifyDevice(false);
+  h.tools.ClearCalls();
+  h.Refresh();
+  for (int i = 0; i < 5; ++i) QCOMPARE(h.Kind(i), int(EntryKind::kPhone));
+  for (const Args& call : h.tools.CallsOf("adb")) QVERIFY(call.size() < 4 || call[3] != "wm");
+}
+
+void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {
+  Harness h;
+  h.tools.On("adb", {"devices"})
+      .Prints("List of devices attached\nA1\tdevice\nB2\tdevice\nC3\tunauthorized\n\n");
+  AnswerModels(h.tools);
+  h.Refresh();
+  QCOMPARE(h.combo->count(), 3);
+  QCOMPARE(h.combo->itemText(2), U("C3\tunauthorized"));
+  QCOMPARE(h.combo->currentText(), U("A1"));
+
+  QSignalSpy filled(h.controller.get(), &DeviceListController::ComboFilled);
+  h.combo->clear();
+  h.controller->FillDeviceCombo();  // on a worker: the tools do not run here
+  QTRY_COMPARE(filled.count(), 1);
+  QCOMPARE(h.combo->count(), 3);
+  QCOMPARE(h.combo->currentText(), U("A1"));
+
+  h.combo->setCurrentIndex(1);
+  emit h.combo->activated(1);
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+  QVERIFY(h.OldHalvesAgree());
+  QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
+  QCOMPARE(h.info_loads, 1);
+
+  h.combo->setCurrentIndex(2);
+  emit h.combo->activated(2);
+  QCOMPARE(h.Current().serial, std::string("B2"));
+  QCOMPARE(h.combo->currentText(), U("B2"));
+  QCOMPARE(h.Notices(), size_t{1});
+  QCOMPARE(h.info_loads, 1);
+
+  // A typed serial counts as the listed device it names, and as nothing else.
+  const auto type = [&h](const char* text) {
+    h.combo->lineEdit()->clear();
+    QTest::keyClicks(h.combo->lineEdit(), text);
+    QTest::keyClick(h.combo->lineEdit(), Qt::Key_Return);
+  };
+  type("ZZ9");
+  QCOMPARE(h.Current().serial, std::string("B2"));
+  QCOMPARE(h.Notices(), size_t{2});
+  type("A1");
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
+  QCOMPARE(h.info_loads, 2);
+}
+
+void DeviceListTest::DoubleClickOpensTheTools() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  h.Refresh();
+  // The first press of a double-click is a click of its own, as with a real mouse.
+  const QPoint centre = h.list->visualItemRect(h.list->item(1)).center();
+  QTest::mouseClick(h.list->viewport(), Qt::LeftButton, {}, centre);
+  QTest::mouseDClick(h.list->viewport(), Qt::LeftButton, {}, centre);
+  QCOMPARE(h.tools_page_shown, 1);
+  QCOMPARE(h.Current().serial, std::string("B2"));
+  QCOMPARE(h.tools_title->text(), U("B2-工具"));
+  QVERIFY(h.info_loads >= 1);
+}
+
+void DeviceListTest::WatcherThatLosesTheServerRaceTriesAgain() {
+  Harness h;
+  h.tools.On("adb", {"track-devices"}).Prints("0000").Holds();
+  // The first watcher finds no server: another client's daemon start won the port.
+  h.tools.On("adb", {"track-devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:5037\nerror: cannot connect to daemon\n")
+      .Exits(1)
+      .Times(1);
+  h.controller->StartDeviceWatcher();
+  QTRY_COMPARE_WITH_TIMEOUT(h.TrackDevicesCalls(), 2, 10000);
+}
+
+QTEST_MAIN(DeviceListTest)
+#include "device_list_test.moc"

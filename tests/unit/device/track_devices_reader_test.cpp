@@ -1,0 +1,77 @@
+#include "device/track_devices_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bw::device {
+namespace {
+
+using Listings = std::vector<std::string>;
+
+// Byte streams as "adb track-devices" writes them (adb 29: "%04x" then the listing), cut into the reads
+// the pipe may deliver. Each read lists the frames it completes.
+struct Read {
+  std::string bytes;
+  Listings listings;
+};
+struct Case {
+  const char* name;
+  std::vector<Read> reads;
+  size_t skipped = 0;
+  size_t skipped_after_first = 0;
+};
+
+const std::string kDaemonChatter =
+    "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
+
+TEST(TrackDevicesReader, CutsTheStreamIntoFrames) {
+  const Case cases[] = {
+      {"server running: empty first listing in one write, then an attach",
+       {{"0000", {""}}, {"000aA1\tdevice\n", {"A1\tdevice\n"}}}},
+      {"server running, a device already there, then it goes",
+       {{"000cR58M\tdevice\n", {"R58M\tdevice\n"}}, {"0000", {""}}}},
+      {"server started by this call (real capture): chatter first, same pipe",
+       {{kDaemonChatter + "0000", {""}}, {"0010A1\tunauthorized\n", {"A1\tunauthorized\n"}}},
+       2},
+      {"chatter cut in the middle of a line",
+       {{"* daemon not running; start", {}}, {"ing now at tcp:5037\n", {}}, {"0000", {""}}},
+       1},
+      {"two frames in one read", {{"0000000aA1\tdevice\n", {"", "A1\tdevice\n"}}}},
+      {"frame split in its length", {{"00", {}}, {"0a", {}}, {"A1\tdevice\n", {"A1\tdevice\n"}}}},
+      {"frame split in its listing",
+       {{"0015A1\tdevice\nB", {}}, {"2\toffline\n", {"A1\tdevice\nB2\toffline\n"}}}},
+      {"one byte at a time", {{"0", {}}, {"0", {}}, {"0", {}}, {"0", {""}}, {"0", {}}}},
+      {"a frame and the start of the next", {{"00000", {""}}, {"00aA1\tdevice\n", {"A1\tdevice\n"}}}},
+      {"lower- and upper-case hex lengths",
+       {{"000b0123\tdevice", {"0123\tdevice"}}, {"000B0123\tdevice", {"0123\tdevice"}}}},
+      {"a frame whose serial looks like a length",
+       {{"00180123456789ABCDEF\tdevice\n", {"0123456789ABCDEF\tdevice\n"}}}},
+      // Text where a length should be, after frames flowed: skipped to its line end, the next frame read.
+      {"out of step", {{"0000", {""}}, {"error: protocol fault\n0000", {""}}}, 1, 1},
+      {"nothing", {{"", {}}}},
+  };
+  for (const Case& c : cases) {
+    TrackDevicesReader reader;
+    size_t frames = 0;
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      EXPECT_EQ(reader.Feed(c.reads[i].bytes), c.reads[i].listings) << c.name << ", read " << i;
+      frames += c.reads[i].listings.size();
+    }
+    EXPECT_EQ(reader.frames(), frames) << c.name;
+    EXPECT_EQ(reader.skipped(), c.skipped) << c.name;
+    EXPECT_EQ(reader.skipped_after_first_frame(), c.skipped_after_first) << c.name;
+  }
+}
+
+// A long line of text without its end is not kept for ever: once past any frame's size it is dropped.
+TEST(TrackDevicesReader, DropsEndlessTextAndReadsOn) {
+  TrackDevicesReader reader;
+  EXPECT_TRUE(reader.Feed("* " + std::string(70 * 1024, 'x')).empty());
+  EXPECT_EQ(reader.skipped(), 1u);
+  EXPECT_EQ(reader.Feed("0000"), Listings{""});
+}
+
+}  // namespace
+}  // namespace bw::device
