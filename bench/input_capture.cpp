@@ -20,11 +20,24 @@ namespace {
 constexpr int kCallMs = 30;
 constexpr size_t kPixelBytes = 2'000'000;  // about what a busy 1080 × 2400 screen compresses to
 
+// PNG's CRC-32, bit by bit: a check of the table-driven one the product uses.
+uint32_t SlowCrc(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char byte : bytes) {
+    c ^= static_cast<unsigned char>(byte);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
 std::string Chunk(const std::string& type, const std::string& data) {
   std::string out;
   const auto n = static_cast<uint32_t>(data.size());
   for (int shift : {24, 16, 8, 0}) out += static_cast<char>((n >> shift) & 0xFF);
-  return out + type + data + std::string(4, '\0');
+  const uint32_t crc = SlowCrc(type + data);
+  out += type + data;
+  for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
+  return out;
 }
 
 std::string ScreenPng() {

@@ -1,5 +1,6 @@
 #include "input/screenshot.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,22 @@ uint32_t BigEndian32(std::string_view bytes, size_t at) {
          (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
          (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
          static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// CRC-32 as PNG uses it (ISO 3309, reflected polynomial 0xEDB88320), over a chunk's type and data.
+uint32_t Crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (char byte : bytes) c = table[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 std::string Pad2(int value) {
@@ -48,6 +65,8 @@ std::optional<std::string> PngFromCapture(std::string_view output) {
     if (first && type != "IHDR") return std::nullopt;
     first = false;
     if (length > png.size() - at - 12) return std::nullopt;
+    // A checksum catches bytes that were changed on the way (a line-end conversion, output mixed in).
+    if (Crc32(png.substr(at + 4, 4 + length)) != BigEndian32(png, at + 8 + length)) return std::nullopt;
     at += 12 + length;
     if (type == "IEND") return std::string(png.substr(0, at));
   }

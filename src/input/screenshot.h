@@ -13,8 +13,8 @@
 
 namespace bw::input {
 
-// The whole PNG inside a capture's output: from the PNG signature to the end of the IEND chunk, every chunk
-// length checked. adb's stderr lines around it (daemon start, warnings) are dropped. nullopt when there is
+// The whole PNG inside a capture's output: from the PNG signature to the end of the IEND chunk, every chunk's
+// length and CRC checked. adb's stderr lines around it (daemon start, warnings) are dropped. nullopt when there is
 // no complete PNG (adb's error text, a cut-off transfer, bytes mangled by a line-end conversion).
 std::optional<std::string> PngFromCapture(std::string_view output);
 

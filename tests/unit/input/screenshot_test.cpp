@@ -14,6 +14,16 @@ namespace {
 using testing::Args;
 using testing::FakeToolFolder;
 
+// PNG's CRC-32, bit by bit: a check of the table-driven one the product uses.
+uint32_t SlowCrc(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char byte : bytes) {
+    c ^= static_cast<unsigned char>(byte);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
 std::string Chunk(const std::string& type, const std::string& data) {
   std::string out;
   const auto n = static_cast<uint32_t>(data.size());
@@ -21,7 +31,9 @@ std::string Chunk(const std::string& type, const std::string& data) {
   out += static_cast<char>(n >> 16);
   out += static_cast<char>(n >> 8);
   out += static_cast<char>(n);
-  out += type + data + std::string(4, '\x00');  // the CRC is not checked
+  const uint32_t crc = SlowCrc(type + data);
+  out += type + data;
+  for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
   return out;
 }
 
@@ -46,6 +58,8 @@ TEST(PngFromCapture, CutsThePictureOutOfWhatAdbPrinted) {
       {"error only", "error: device 'X1' not found\n", false},
       {"cut off", png.substr(0, png.size() - 6), false},
       {"line ends converted", std::string("\x89PNG\n\x1a\n", 7) + png.substr(8), false},
+      {"a byte changed", png.substr(0, 40) + "X" + png.substr(41), false},
+      {"output mixed in", png.substr(0, 45) + "adb: warning\n" + png.substr(45), false},
       {"empty", "", false},
   };
   for (const Case& c : cases) {
