@@ -50,6 +50,14 @@ std::string EndText(const core::CommandResult& result) {
   return result.output.size() > 400 ? result.output.substr(0, 400) : result.output;
 }
 
+// adb's own answers when the device cannot be reached: a second road would fail the same way.
+bool DeviceUnreachable(std::string_view output) {
+  for (std::string_view sign : {"error: device ", "error: no devices", "device offline", "unauthorized"}) {
+    if (output.find(sign) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> PngFromCapture(std::string_view output) {
@@ -104,7 +112,7 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
       return result;
     }
   }
-  if (Cut(control) || direct.end == core::RunEnd::kCancelled || direct.end == core::RunEnd::kCouldNotStart) {
+  if (Cut(control) || direct.end != core::RunEnd::kExited || DeviceUnreachable(direct.output)) {
     result.error = EndText(direct);
     return result;
   }
@@ -112,7 +120,7 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   // Devices whose exec-out fails: the picture goes through a file on the device and a private file here.
   result.road = CaptureRoad::kPull;
   const core::CommandResult shot = runner.Run(AdbScreencapToDevice(tool_dir, serial), control);
-  if (shot.end != core::RunEnd::kExited) {
+  if (shot.end != core::RunEnd::kExited || DeviceUnreachable(shot.output)) {
     result.error = EndText(shot);
     return result;
   }

@@ -36,7 +36,8 @@ struct CaptureResult {
 };
 
 // Captures the device's screen into ScreenshotPath(run_dir) (folder created when missing). Tries exec-out
-// first; when that gives no PNG (and was not cancelled) falls back to screencap + pull into a temporary file.
+// first; when that gives no PNG but the device answered (not cancelled, not adb's "device not found",
+// "offline" or "unauthorized"), falls back to screencap + pull into a temporary file.
 // The previous screen.png is replaced only by a complete new picture. An empty serial runs nothing.
 CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir, const std::string& serial,
                             const std::string& run_dir, const core::RunControl& control = {});

@@ -109,6 +109,7 @@ TEST_F(CaptureScreenTest, OneExecOutRunWritesThePicture) {
 
 TEST_F(CaptureScreenTest, FallsBackToScreencapAndPull) {
   tools.On("adb", {"-s", "X1", "exec-out"}).PrintsToStderr("error: closed\n").Exits(1);
+  tools.On("adb", {"-s", "X1", "shell", "screencap"}).Prints("");
   tools.On("adb", {"-s", "X1", "pull"}).WritesFile("{arg:4}", SmallPng()).Prints("1 file pulled.\n");
   const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
   EXPECT_TRUE(result.ok) << result.error;
@@ -123,10 +124,25 @@ TEST_F(CaptureScreenTest, FallsBackToScreencapAndPull) {
 TEST_F(CaptureScreenTest, AFailedCaptureKeepsThePreviousPicture) {
   ASSERT_TRUE(core::CreateDirectoryTree(ScreenshotDir(tools.RunDir())));
   ASSERT_TRUE(core::WriteFileAtomic(ScreenshotPath(tools.RunDir()), "old"));
+  // Both roads answer, neither with a picture.
+  tools.On("adb", {"-s", "X1"}).PrintsToStderr("error: closed\n").Exits(1);
   const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(Saved(), "old");
+  EXPECT_EQ(tools.CallsOf("adb").size(), 3u);
+}
+
+TEST_F(CaptureScreenTest, AnUnreachableDeviceIsNotTriedTwice) {
+  // What the real adb prints for a serial it does not know, after starting its server.
+  tools.On("adb", {"-s", "X1"})
+      .WithDaemonStart()
+      .PrintsToStderr("error: device 'X1' not found\n")
+      .Exits(1);
+  const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("not found"), std::string::npos);
+  EXPECT_EQ(tools.CallsOf("adb").size(), 1u);
 }
 
 TEST_F(CaptureScreenTest, NoDeviceRunsNothing) {
