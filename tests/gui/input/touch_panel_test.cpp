@@ -2,11 +2,13 @@
 // PNG, the preview's fitting, tap, long press and two-click swipe, saving, and auto capture that never overlaps.
 #include "input/ui/touch_panel.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -230,6 +232,22 @@ class TouchPanelTest : public QObject {
     QTest::mouseClick(h.Get<bw::shell::SlideSwitch>("滑动按钮EX5"), Qt::LeftButton);
     QVERIFY(!h.Get<QTimer>("时钟2")->isActive());
     QVERIFY(h.ui.CallsOf(UiCallKind::kMessageBox).empty());
+  }
+
+  void TheDragStripMovesTheControlPanel() {
+    Harness h;
+    QWidget* strip = h.Get<QWidget>("标签EX33");
+    QWidget* panel = h.Get<QWidget>("图片框EX11");
+    const QPoint start = panel->pos();
+    const QPointF grab = strip->mapToGlobal(QPoint(10, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), grab, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(-30, 12), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &move);
+    QCOMPARE(panel->pos(), start + QPoint(-30, 12));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(40, 40), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(strip, &hover);
+    QCOMPARE(panel->pos(), start + QPoint(-30, 12));
   }
 
   void AWrongIntervalKeepsAutoCaptureOff() {
