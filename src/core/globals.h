@@ -51,13 +51,9 @@ struct Globals {
   Guarded<std::string> StoreBaseUrl;
   Guarded<std::string> ExtensionStoreBaseUrl;
 
-  // The current device: one value (serial, state, mode). CurrentSerial and CurrentIsFastboot are its old
-  // halves, kept until every reader has moved to it.
+  // The current device: one value (serial, state, mode), set by the device list alone.
   CurrentDevice Current;
-  Guarded<std::string> CurrentSerial;  // empty = no device
-  std::atomic<bool> CurrentIsFastboot{false};
   std::atomic<bool> DeviceRefreshBusy{false};
-  std::atomic<long> TrackDevicesChunks{0};
 
   // Handed to and from the progress and input windows.
   Guarded<std::string> DialogText;

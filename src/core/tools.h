@@ -21,21 +21,9 @@ std::string ToolProgram(const std::string& tool_dir, std::string_view tool);
 // gets "./" in front (the same file). Other paths pass unchanged.
 std::string PathArgument(std::string_view path);
 
-// fastboot. Serials go as their own argument after -s; fastboot reads that argument as the serial even when
-// it starts with "-". An empty serial is passed as it is and then matches no device.
+// fastboot host calls; the calls that name a device are the fastboot area's (fastboot/fastboot_commands.h).
 Command FastbootDevices(const std::string& tool_dir);
 Command FastbootVersion(const std::string& tool_dir);
-Command FastbootGetvarUserdataSize(const std::string& tool_dir, const std::string& serial);
-Command FastbootFlash(const std::string& tool_dir, const std::string& serial, const std::string& partition,
-                      const std::string& image_path);
-// Boots an image once, on the given device (the serial is always named, so another attached device in
-// fastboot mode never receives the image).
-Command FastbootBoot(const std::string& tool_dir, const std::string& serial, const std::string& image_path);
-// partition is "data" or "metadata".
-Command FastbootFormat(const std::string& tool_dir, const std::string& serial, const std::string& partition);
-Command FastbootFlashingUnlock(const std::string& tool_dir, const std::string& serial);
-// "oem unlock", followed by the code when one is given (an empty code adds nothing).
-Command FastbootOemUnlock(const std::string& tool_dir, const std::string& serial, const std::string& code);
 
 // aapt on this computer: "dump badging" of a local APK file.
 Command AaptDumpBadging(const std::string& tool_dir, const std::string& apk_path);

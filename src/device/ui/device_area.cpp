@@ -129,7 +129,6 @@ class DeviceArea : public QObject {
   }
 
   void Start(bool start_threads) {
-    controller_->SetVerifyDevice(context_.globals->VerifyDevice);
     if (context_.globals->AutoConnectValue != "NONE")
       wsa_switch_->setChecked(context_.globals->AutoConnectValue == "WSA");
     if (!start_threads) return;

@@ -111,7 +111,7 @@ bool DeviceListController::RefreshDeviceList() {
   });
   for (;;) {
     rerun_requested_ = false;
-    const DeviceList list = BuildDeviceList(Tools(), verify_device_);
+    const DeviceList list = BuildDeviceList(Tools(), globals_.VerifyDevice);
     globals_.DeviceRefreshBusy = false;
     // The current device is decided where it is shown, so a choice the user makes meanwhile is not undone.
     Post([this, list] { ShowList(list); });
@@ -179,8 +179,6 @@ void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devi
 void DeviceListController::SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions) {
   globals_.Current.Set(device);
   // The old halves, still read by pages that have not moved to Current: the bare serial only.
-  globals_.CurrentSerial.Set(device.serial);
-  globals_.CurrentIsFastboot = device.fastboot;
   if (controls_.current_device != nullptr) controls_.current_device->setText(Q(captions.device));
   if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(captions.tools));
 }

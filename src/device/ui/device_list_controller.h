@@ -82,9 +82,6 @@ class DeviceListController : public QObject {
   // why); the device-information load starts in every case.
   void SelectDevice(int index);
 
-  // The type detection setting (Option.ini line 7), read by refreshes on any thread.
-  void SetVerifyDevice(bool on) { verify_device_ = on; }
-
   static QIcon EntryIcon(EntryKind kind);
 
  signals:
@@ -114,7 +111,6 @@ class DeviceListController : public QObject {
   core::CommandRunner& runner_;
   DevicePageControls controls_;
   DevicePageHooks hooks_;
-  std::atomic<bool> verify_device_{true};
   // A change the watcher reported while a refresh was running: that refresh runs once more.
   std::atomic<bool> rerun_requested_{false};
   bool filling_ = false;                 // the list or combo is being filled, not chosen by the user

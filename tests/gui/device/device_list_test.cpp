@@ -147,11 +147,6 @@ struct Harness {
   int Kind(int row) const { return list->item(row)->data(ui::kEntryKindRole).toInt(); }
   QRgb Colour(int row) const { return list->item(row)->foreground().color().rgba(); }
   DeviceChoice Current() const { return globals.Current.Get(); }
-  // The old halves of the current device follow the one value: the bare serial, the fastboot flag.
-  bool OldHalvesAgree() const {
-    const DeviceChoice now = Current();
-    return globals.CurrentSerial.Get() == now.serial && globals.CurrentIsFastboot.load() == now.fastboot;
-  }
   size_t Notices() const { return ui.CallsOf(UiCallKind::kShowTrayNotice).size(); }
   size_t Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox).size(); }
   int TrackDevicesCalls() const {
@@ -199,7 +194,6 @@ void DeviceListTest::NoDeviceReadsNoDeviceAndTools() {
   QCOMPARE(h.current->text(), U("当前没有设备连接"));
   QCOMPARE(h.tools_title->text(), U("工具"));
   QVERIFY(h.Current().empty());
-  QVERIFY(h.OldHalvesAgree());
   // The start-up notice goes with the first list, and only then.
   QCOMPARE(h.ui.CallsOf(UiCallKind::kRemoveTrayNotice).size(), size_t{1});
   h.Refresh();
@@ -255,7 +249,6 @@ void DeviceListTest::ChosenTabletStaysCurrentWhenAnotherDeviceComes() {
   stream.Send(1);
   QTRY_VERIFY_WITH_TIMEOUT(h.refreshed->count() > refreshes && h.list->count() == 3, 10000);
   QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
-  QVERIFY(h.OldHalvesAgree());
   QCOMPARE(h.list->currentRow(), 1);
   QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
   QCOMPARE(h.tools_title->text(), U("B2-工具"));
@@ -278,7 +271,6 @@ void DeviceListTest::ChosenDeviceLeavingClearsTheCurrentDevice() {
   stream.Send(1);
   QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
   QVERIFY(h.Current().empty());
-  QVERIFY(h.OldHalvesAgree());
   QCOMPARE(h.list->currentRow(), -1);
   QCOMPARE(h.current->text(), U("当前设备已断开，请重新选择设备"));
   QCOMPARE(h.tools_title->text(), U("工具"));
@@ -356,7 +348,6 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   }
   // The unauthorized device came first and is current: the label says what to do.
   QCOMPARE(h.Current(), (DeviceChoice{"C3", "unauthorized", false}));
-  QVERIFY(h.OldHalvesAgree());
   QCOMPARE(h.current->text(), U("当前设备：[未授权]C3（请在手机上允许USB调试）"));
   QVERIFY(!h.current->text().contains("error"));
 
@@ -419,7 +410,6 @@ void DeviceListTest::FastbootOnlyDevice() {
   QCOMPARE(h.Kind(0), int(EntryKind::kFastboot));
   // The serial is bare: the tab of the listing line stays in the display text only.
   QCOMPARE(h.Current(), (DeviceChoice{"HT7A1B", "fastboot", true}));
-  QVERIFY(h.OldHalvesAgree());
   QCOMPARE(h.current->text(), U("当前设备：[Fastboot]"));
   QCOMPARE(h.tools_title->text(), U("HT7A1B-当前处于Fastboot模式"));
   QVERIFY(h.controller->RequireFastbootDevice());
@@ -451,7 +441,7 @@ void DeviceListTest::ScreenSizesChooseTheIcons() {
     QCOMPARE(h.Kind(i), int(devices[i].kind));
   }
   // Without verification no size is asked and every device is a phone.
-  h.controller->SetVerifyDevice(false);
+  h.globals.VerifyDevice = false;
   h.tools.ClearCalls();
   h.Refresh();
   for (int i = 0; i < 5; ++i) QCOMPARE(h.Kind(i), int(EntryKind::kPhone));
@@ -478,7 +468,6 @@ void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {
   h.combo->setCurrentIndex(1);
   emit h.combo->activated(1);
   QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
-  QVERIFY(h.OldHalvesAgree());
   QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
   QCOMPARE(h.info_loads, 1);
 

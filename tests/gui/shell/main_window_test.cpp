@@ -171,24 +171,25 @@ void MainWindowTest::DeviceComboAndToolsTitleDoubleClick() {
   h.tools.On("adb", {"devices"}).Prints(kTwoDevices);
   AnswerModels(h.tools);
   h.Start(false);
-  h.globals.Current.Set({"A1", "device", false});
-  h.Get<QPushButton>("超级按钮EX5")->click();
-  auto* combo = h.Get<QComboBox>("组合框_小设备选择");
-  QCOMPARE(combo->count(), 2);
-  QCOMPARE(combo->currentText(), U("A1"));
-  combo->setCurrentIndex(1);
-  emit combo->activated(1);
-  QCOMPARE(h.globals.Current.Serial(), std::string("B2"));
-  QCOMPARE(h.Text("标签_设备_所有工具"), U("工具"));  // the combo leaves the captions alone
-
-  // Double-clicking the tools title refreshes and goes to the device list.
+  // Double-clicking the tools title refreshes and goes to the device list; the first refresh with no
+  // current device takes the first entry.
   h.window->SelectPage(page::kToolsPage);
   QTest::mouseDClick(h.Get<QLabel>("标签_设备_所有工具"), Qt::LeftButton);
   QCOMPARE(h.window->CurrentPage(), int{page::kDevicesPage});
   QTRY_COMPARE(h.Get<QListWidget>("设备列表")->count(), 2);
   QTRY_COMPARE(h.Left("A6"), 48);
   QVERIFY(h.Get<QWidget>("按钮_返回按钮")->isVisible());
-  QCOMPARE(h.globals.Current.Serial(), std::string("A1"));
+  QTRY_COMPARE(h.globals.Current.Serial(), std::string("A1"));
+
+  // The combo's refresh button lists the devices again; choosing one makes it current.
+  auto* combo = h.Get<QComboBox>("组合框_小设备选择");
+  combo->clear();
+  h.Get<QPushButton>("超级按钮EX5")->click();
+  QTRY_COMPARE(combo->count(), 2);
+  QCOMPARE(combo->currentText(), U("A1"));
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QTRY_COMPARE(h.globals.Current.Serial(), std::string("B2"));
 }
 
 void MainWindowTest::SlidesToEachPageAndBack() {

@@ -36,21 +36,6 @@ TEST(FastbootCommandsTest, BuildsEachCommandLine) {
   const std::vector<Case> cases = {
       {FastbootDevices(kToolDir), {"devices"}},
       {FastbootVersion(kToolDir), {"--version"}},
-      {FastbootGetvarUserdataSize(kToolDir, "FB1"), {"-s", "FB1", "getvar", "partition-size:userdata"}},
-      {FastbootFlash(kToolDir, "FB1", "boot", "/home/u/my boot.img"),
-       {"-s", "FB1", "flash", "boot", "/home/u/my boot.img"}},
-      {FastbootFlash(kToolDir, "FB1", "boot", "-w.img"), {"-s", "FB1", "flash", "boot", "./-w.img"}},
-      {FastbootBoot(kToolDir, "FB1", "/home/u/boot.img"), {"-s", "FB1", "boot", "/home/u/boot.img"}},
-      {FastbootFormat(kToolDir, "FB1", "metadata"), {"-s", "FB1", "format", "metadata"}},
-      {FastbootFormat(kToolDir, "FB1", "data"), {"-s", "FB1", "format", "data"}},
-      {FastbootFlashingUnlock(kToolDir, "FB1"), {"-s", "FB1", "flashing", "unlock"}},
-      {FastbootOemUnlock(kToolDir, "FB1", ""), {"-s", "FB1", "oem", "unlock"}},
-      {FastbootOemUnlock(kToolDir, "FB1", "1234 5678"), {"-s", "FB1", "oem", "unlock", "1234 5678"}},
-      // Operands that look like options go after "--", so fastboot cannot read "-w" as "wipe userdata".
-      {FastbootOemUnlock(kToolDir, "FB1", "-w"), {"-s", "FB1", "--", "oem", "unlock", "-w"}},
-      {FastbootFlash(kToolDir, "FB1", "--skip-reboot", "x.img"),
-       {"-s", "FB1", "--", "flash", "--skip-reboot", "x.img"}},
-      {FastbootBoot(kToolDir, "-x", "b.img"), {"-s", "-x", "boot", "b.img"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.command.program, kToolDir + "fastboot");
@@ -130,13 +115,6 @@ TEST_F(RealAdbTest, TakesASerialStartingWithDashAsTheSerial) {
   ToolOutput output = RunTool(OnPrivateServer(AdbGetprop("/usr/bin/", "-d", "ro.product.model")));
   ASSERT_TRUE(output.started) << output.error;
   EXPECT_NE(output.text.find("device '-d' not found"), std::string::npos) << output.text;
-}
-
-// An empty serial makes adb refuse rather than pick whichever device is attached.
-TEST_F(RealAdbTest, RefusesAnEmptySerial) {
-  ToolOutput output = RunTool(OnPrivateServer(AdbPmClear("/usr/bin/", "", "com.example.app")));
-  ASSERT_TRUE(output.started) << output.error;
-  EXPECT_NE(output.text.find("no devices/emulators found"), std::string::npos) << output.text;
 }
 
 }  // namespace
