@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/tools.h"
+
 namespace bw::fastboot {
 namespace {
 
@@ -11,6 +13,14 @@ core::Command Fastboot(const std::string& tool_dir, const std::string& serial,
                        std::vector<std::string> words) {
   if (serial.empty()) return {};
   std::vector<std::string> args = {"-s", serial};
+  // fastboot looks for options among all its arguments (GNU getopt): a typed unlock code "-w" would read as
+  // "wipe userdata". "--" ends the options, added only when a word needs it.
+  for (const std::string& word : words) {
+    if (!word.empty() && word.front() == '-') {
+      args.emplace_back("--");
+      break;
+    }
+  }
   for (std::string& word : words) args.push_back(std::move(word));
   return core::Command{tool_dir + "fastboot", std::move(args), {}};
 }
@@ -21,9 +31,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// fastboot would read a path starting with "-" as an option.
-std::string PathArgument(const std::string& path) { return path.front() == '-' ? "./" + path : path; }
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -44,13 +51,13 @@ bool IsPartitionName(std::string_view name) {
 core::Command FastbootFlash(const std::string& tool_dir, const std::string& serial,
                             const std::string& partition, const std::string& image_path) {
   if (image_path.empty() || !IsPartitionName(partition)) return {};
-  return Fastboot(tool_dir, serial, {"flash", partition, PathArgument(image_path)});
+  return Fastboot(tool_dir, serial, {"flash", partition, core::PathArgument(image_path)});
 }
 
 core::Command FastbootBoot(const std::string& tool_dir, const std::string& serial,
                            const std::string& image_path) {
   if (image_path.empty()) return {};
-  return Fastboot(tool_dir, serial, {"boot", PathArgument(image_path)});
+  return Fastboot(tool_dir, serial, {"boot", core::PathArgument(image_path)});
 }
 
 core::Command FastbootFormat(const std::string& tool_dir, const std::string& serial,

@@ -33,6 +33,8 @@ TEST(FastbootCommandsTest, EveryBuilderNamesTheSerialAndRefusesAnEmptyOne) {
       {[](S s) { return FastbootOemUnlock(kToolDir, s); }, {"oem", "unlock"}},
       {[](S s) { return FastbootOemUnlockWithCode(kToolDir, s, "A1B2"); }, {"oem", "unlock", "A1B2"}},
       {[](S s) { return FastbootOemUnlockWithCode(kToolDir, s, ""); }, {"oem", "unlock", ""}},
+      // A code that looks like an option goes after "--", so fastboot cannot read "-w" as "wipe userdata".
+      {[](S s) { return FastbootOemUnlockWithCode(kToolDir, s, "-w"); }, {"--", "oem", "unlock", "-w"}},
       {[](S s) { return FastbootUserdataSize(kToolDir, s); }, {"getvar", "partition-size:userdata"}},
   };
   for (const BuilderCase& c : cases) {
