@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "apps/ui/page_worker.h"
+#include "shell/background_jobs.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/run_control.h"
@@ -125,7 +125,7 @@ class AppPage : public QObject {
   bool capture_running_ = false;
 
   // Last, so it is the first member to go: no job outlives what it hands its result to.
-  PageWorker worker_{this};
+  shell::BackgroundJobs worker_{this};
 };
 
 }  // namespace bw::apps::ui

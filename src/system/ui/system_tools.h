@@ -12,7 +12,7 @@
 #include "core/command_runner.h"
 #include "core/stoppable_process.h"
 #include "shell/area.h"
-#include "system/ui/tool_jobs.h"
+#include "shell/background_jobs.h"
 
 class QComboBox;
 class QPushButton;
@@ -50,7 +50,7 @@ class SystemTools : public QObject {
 
   shell::MainWindow& window_;
   const shell::AreaContext& context_;
-  ToolJobs jobs_{this};
+  shell::BackgroundJobs jobs_{this};
   QComboBox* reboot_combo_ = nullptr;
   QPushButton* reboot_button_ = nullptr;
   QPushButton* mirror_button_ = nullptr;

@@ -1,7 +1,7 @@
-// Runs the app page's tool calls off the UI thread and hands each result back to the page on its own
-// thread. Every job gets a thread and a cancel token of its own; the destructor cancels the jobs still
-// running (their children are ended: SIGTERM, a short grace, SIGKILL) and only then joins the threads, so
-// closing the page never waits on a hung tool.
+// Runs a page's tool calls off the UI thread and hands each result back to the page on its own thread. Every
+// job gets a thread and a cancel token of its own; the destructor cancels the jobs still running (their
+// children are ended: SIGTERM, a short grace, SIGKILL) and only then joins the threads, so closing a page
+// never waits on a hung tool.
 #pragma once
 
 #include <QMetaObject>
@@ -18,15 +18,15 @@
 
 #include "core/run_control.h"
 
-namespace bw::apps::ui {
+namespace bw::shell {
 
-class PageWorker {
+class BackgroundJobs {
  public:
   // Results are handed to receiver's thread; receiver must outlive this object.
-  explicit PageWorker(QObject* receiver) : receiver_(receiver) {}
-  ~PageWorker() { Shutdown(); }
-  PageWorker(const PageWorker&) = delete;
-  PageWorker& operator=(const PageWorker&) = delete;
+  explicit BackgroundJobs(QObject* receiver) : receiver_(receiver) {}
+  ~BackgroundJobs() { Shutdown(); }
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
   // Calls work(control) on a new thread, then done(result) on the receiver's thread, unless the receiver is
   // gone by then. work must not touch widgets. Returns the job's cancel token (cancelling it ends the job's
@@ -62,4 +62,4 @@ class PageWorker {
   bool shut_down_ = false;
 };
 
-}  // namespace bw::apps::ui
+}  // namespace bw::shell

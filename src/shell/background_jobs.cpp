@@ -1,15 +1,16 @@
-#include "system/ui/tool_jobs.h"
+#include "shell/background_jobs.h"
 
-namespace bw::system::ui {
+namespace bw::shell {
 
-void ToolJobs::Start(const core::CancelToken& token, std::function<void()> body) {
+void BackgroundJobs::Start(const core::CancelToken& token, std::function<void()> body) {
   std::lock_guard lock(mutex_);
   std::erase_if(jobs_, [](Job& job) {
     if (!*job.finished) return false;
     job.thread.join();
     return true;
   });
-  // A job started after Shutdown must not outlive the promise to join: its runs return at once.
+  // After Shutdown a job would outlive the receiver's promise to join it: it starts already cancelled, so
+  // its runs return at once, and it is joined like any other.
   if (shut_down_) token.Cancel();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   jobs_.push_back(Job{std::thread([body = std::move(body), finished] {
@@ -19,7 +20,7 @@ void ToolJobs::Start(const core::CancelToken& token, std::function<void()> body)
                       token, finished});
 }
 
-void ToolJobs::Shutdown() {
+void BackgroundJobs::Shutdown() {
   std::vector<Job> jobs;
   {
     std::lock_guard lock(mutex_);
@@ -30,4 +31,4 @@ void ToolJobs::Shutdown() {
   for (Job& job : jobs) job.thread.join();
 }
 
-}  // namespace bw::system::ui
+}  // namespace bw::shell
