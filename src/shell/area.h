@@ -111,8 +111,8 @@ struct ToolsTabSpec {
 // registration order.
 class AreaRegistry {
  public:
-  void AddPage(PageSpec spec) { pages_.push_back(std::move(spec)); }
-  void AddToolsTab(ToolsTabSpec spec) { tabs_.push_back(std::move(spec)); }
+  void AddPage(PageSpec entry) { pages_.push_back(std::move(entry)); }
+  void AddToolsTab(ToolsTabSpec entry) { tabs_.push_back(std::move(entry)); }
   // The handler of files dropped on the window (one; a later one replaces it).
   void SetDropHandler(std::function<void(const QString& path)> handler) { drop_ = std::move(handler); }
   // Runs once the window is built and the settings are read, with start_threads as given to Create.

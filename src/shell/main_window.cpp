@@ -162,14 +162,14 @@ void MainWindow::BuildAreas() {
     }
     if (tab.build) tab.build(widget);
   }
-  for (const PageSpec& spec : registry_.pages()) {
-    if (spec.id <= kHomePage || spec.id >= kMainPageCount || spec.id == kToolsPage) {
-      throw std::invalid_argument("page " + std::to_string(spec.id) + " belongs to the frame");
+  for (const PageSpec& entry : registry_.pages()) {
+    if (entry.id <= kHomePage || entry.id >= kMainPageCount || entry.id == kToolsPage) {
+      throw std::invalid_argument("page " + std::to_string(entry.id) + " belongs to the frame");
     }
-    if (!page_specs_.emplace(spec.id, spec).second) {
-      throw std::invalid_argument("page " + std::to_string(spec.id) + " registered twice");
+    if (!page_specs_.emplace(entry.id, entry).second) {
+      throw std::invalid_argument("page " + std::to_string(entry.id) + " registered twice");
     }
-    if (spec.build) spec.build(pages_->widget(spec.id));
+    if (entry.build) entry.build(pages_->widget(entry.id));
   }
   // Raised over the pages the areas just filled.
   back_button_->raise();

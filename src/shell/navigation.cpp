@@ -45,8 +45,8 @@ void MainWindow::SlideFromHome(int target, const std::function<void()>& then) {
   QTimer::singleShot(kTileMs, this, [this, target, then] {
     if (target == kToolsPage) {
       SlideToolsIn();
-    } else if (auto spec = page_specs_.find(target); spec != page_specs_.end() && spec->second.slide_in) {
-      spec->second.slide_in();
+    } else if (auto entry = page_specs_.find(target); entry != page_specs_.end() && entry->second.slide_in) {
+      entry->second.slide_in();
     }
     if (then) then();
   });
@@ -56,8 +56,8 @@ void MainWindow::OpenPage(int page) {
   ShowBackButton();
   if (page == kToolsPage) {
     SlideToolsIn();
-  } else if (auto spec = page_specs_.find(page); spec != page_specs_.end() && spec->second.slide_in) {
-    spec->second.slide_in();
+  } else if (auto entry = page_specs_.find(page); entry != page_specs_.end() && entry->second.slide_in) {
+    entry->second.slide_in();
   } else {
     SelectPage(page);
   }
@@ -99,12 +99,12 @@ void MainWindow::ShowBackButton() {
 }
 
 void MainWindow::GoBack() {
-  const auto spec = page_specs_.find(CurrentPage());
-  if (spec != page_specs_.end() && spec->second.back) {
-    spec->second.back();
+  const auto entry = page_specs_.find(CurrentPage());
+  if (entry != page_specs_.end() && entry->second.back) {
+    entry->second.back();
     return;
   }
-  const int target = spec != page_specs_.end() ? spec->second.back_target : kHomePage;
+  const int target = entry != page_specs_.end() ? entry->second.back_target : kHomePage;
   if (target != kHomePage) {
     SelectPage(target);
     return;

@@ -16,9 +16,9 @@ constexpr int kPageMs = 180;
 void RegisterSettingsArea(shell::MainWindow& window, const shell::AreaContext& context,
                           shell::AreaRegistry& registry) {
   auto page = std::make_shared<SettingsPage*>(nullptr);
-  shell::PageSpec spec;
-  spec.id = shell::kSettingsPage;
-  spec.slide_in = [&window] {
+  shell::PageSpec entry;
+  entry.id = shell::kSettingsPage;
+  entry.slide_in = [&window] {
     QWidget* list = window.Control<QWidget>("图标列表框_设置");
     QWidget* tabs = window.Control<QWidget>("选择夹_设置");
     list->move(-800, list->y());
@@ -29,8 +29,8 @@ void RegisterSettingsArea(shell::MainWindow& window, const shell::AreaContext& c
                         [&window] { window.ShowBackButton(); });
     });
   };
-  spec.build = [&window, page](QWidget* widget) { *page = new SettingsPage(&window, widget); };
-  registry.AddPage(std::move(spec));
+  entry.build = [&window, page](QWidget* widget) { *page = new SettingsPage(&window, widget); };
+  registry.AddPage(std::move(entry));
   // Runs before the other areas' start: they read what the settings set.
   registry.OnCreated([&window, &context, page](bool) {
     (*page)->Load([&window, &context] { return context.blur_window(&window); });
