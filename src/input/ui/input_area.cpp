@@ -39,8 +39,10 @@ void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& cont
                           auto* screen = new ScreenControls(tab, Services(window, context), tab);
                           auto* group = shell::Place<QGroupBox>(tab, "分组框EX4", QRect(8, 112, 648, 292));
                           group->setTitle(QString::fromUtf8("虚拟触控"));
+                          // A child of the group made before the group's widgets, so it is destroyed (and
+                          // its worker joined) before them.
                           new TouchPanel(group, window.Control<QLabel>("标签_屏幕_当前分辨率"),
-                                         Services(window, context), tab);
+                                         Services(window, context), group);
                           built->capture_timer = group->findChild<QTimer*>(QString::fromUtf8("时钟2"));
                           // The screen values follow the device the user chooses.
                           QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, screen,
