@@ -250,6 +250,22 @@ class TouchPanelTest : public QObject {
     QCOMPARE(panel->pos(), start + QPoint(-30, 12));
   }
 
+  void CloseEndsAHungAutoCapture() {
+    Harness h;
+    h.tools.On("adb", kExecOut).IgnoresTerm().Holds();
+    h.Get<QLineEdit>("编辑框EX9")->setText("100");
+    QSignalSpy finished(h.panel, &TouchPanel::CaptureFinished);
+    QTest::mouseClick(h.Get<bw::shell::SlideSwitch>("滑动按钮EX5"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Adb().size(), size_t{1}, kWaitMs);
+    h.window->CloseProgram();
+    QVERIFY(!h.Get<QTimer>("时钟2")->isActive());
+    QCOMPARE(h.exits, std::vector<int>{0});
+    // The window goes, and with it the panel, whose worker is joined although the tool never answered.
+    h.window.reset();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(h.tools.CallsOf("adb").size(), size_t{1});
+  }
+
   void AWrongIntervalKeepsAutoCaptureOff() {
     Harness h;
     h.Get<QLineEdit>("编辑框EX9")->setText("fast");
