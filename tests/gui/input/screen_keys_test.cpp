@@ -229,6 +229,18 @@ class ScreenKeysTest : public QObject {
     QVERIFY(h.Boxes().empty());
   }
 
+  void ATypingFailureIsShown() {
+    Harness h;
+    h.window->SelectToolsTab(3);
+    h.tools.On("adb", Shell({"input", "text"})).PrintsToStderr("error: device offline\n").Exits(1);
+    h.Type("编辑框EX7", "hello");
+    QVERIFY(h.ClickAndWait("按钮EX14"));
+    const std::vector<UiCall> boxes = h.Boxes();
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].title, std::string("错误"));
+    QVERIFY(boxes[0].text.find("error: device offline") != std::string::npos);
+  }
+
   void TextInputCannotTypeIsRefusedWithAHint() {
     Harness h;
     h.window->SelectToolsTab(3);
