@@ -1,0 +1,239 @@
+#include "toolkit/archive.h"
+
+#include <filesystem>
+
+#include "core/files.h"
+#include "core/helper_commands.h"
+#include "core/tool_output.h"
+
+namespace bw::toolkit {
+namespace {
+
+constexpr std::string_view kEverythingOk = "Everything is Ok";
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A Unix mode word ("lrwxrwxrwx") inside "A lrwxrwxrwx" or "Mode = lrwxrwxrwx".
+bool ModeSaysLink(std::string_view value) {
+  size_t pos = 0;
+  while (pos < value.size()) {
+    size_t end = value.find(' ', pos);
+    std::string_view word = value.substr(pos, end == std::string_view::npos ? end : end - pos);
+    if (word.size() == 10 && word[0] == 'l') return true;
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Path pieces, "/" and "\" both separating; empty pieces and "." dropped.
+std::vector<std::string> Pieces(std::string_view path) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!piece.empty() && piece != ".") pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece.push_back(c);
+    }
+  }
+  if (!piece.empty() && piece != ".") pieces.push_back(piece);
+  return pieces;
+}
+
+bool IsAbsolute(std::string_view path) {
+  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return true;
+  return path.size() >= 2 && path[1] == ':';  // a drive letter
+}
+
+// Walks the pieces from inside the target; false once they climb above it.
+bool StaysInside(const std::vector<std::string>& start, const std::vector<std::string>& pieces) {
+  std::vector<std::string> at = start;
+  for (const std::string& piece : pieces) {
+    if (piece == "..") {
+      if (at.empty()) return false;
+      at.pop_back();
+    } else {
+      at.push_back(piece);
+    }
+  }
+  return true;
+}
+
+bool InsideTarget(const std::string& absolute, const std::string& target) {
+  if (target.empty()) return false;
+  const std::filesystem::path base = core::FsPath(target).lexically_normal();
+  const std::filesystem::path relative = core::FsPath(absolute).lexically_normal().lexically_relative(base);
+  if (relative.empty()) return false;
+  const std::string text = core::PathText(relative);
+  return text != ".." && !text.starts_with("../") && !IsAbsolute(text);
+}
+
+ArchiveResult Ended(ArchiveEnd end, std::string error, std::string output) {
+  ArchiveResult result;
+  result.end = end;
+  result.error = std::move(error);
+  result.output = std::move(output);
+  return result;
+}
+
+// How a run that did not exit by itself ends the call; nullopt when it exited.
+std::optional<ArchiveResult> RunProblem(core::CommandResult& run) {
+  switch (run.end) {
+    case core::RunEnd::kExited:
+      return std::nullopt;
+    case core::RunEnd::kCouldNotStart:
+      return Ended(ArchiveEnd::kToolMissing, "7z cannot be started: " + run.error, std::move(run.output));
+    case core::RunEnd::kCancelled:
+      return Ended(ArchiveEnd::kCancelled, "unpacking was cancelled", std::move(run.output));
+    case core::RunEnd::kTimedOut:
+      return Ended(ArchiveEnd::kTimedOut, "7z took too long: " + run.error, std::move(run.output));
+    case core::RunEnd::kKilled:
+    case core::RunEnd::kStopped:
+      break;
+  }
+  return Ended(ArchiveEnd::kFailed, "7z was ended before it finished", std::move(run.output));
+}
+
+}  // namespace
+
+std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
+  const std::string output = core::NormaliseLineEnds(raw);
+  std::vector<ArchiveEntry> entries;
+  size_t start = output.find("\n----------\n");
+  if (start == std::string::npos) {
+    if (!output.starts_with("----------\n")) return entries;
+    start = 0;
+  } else {
+    start += 1;
+  }
+  std::optional<ArchiveEntry> current;
+  auto finish = [&] {
+    if (current) entries.push_back(std::move(*current));
+    current.reset();
+  };
+  size_t pos = output.find('\n', start) + 1;
+  while (pos < output.size()) {
+    size_t end = output.find('\n', pos);
+    if (end == std::string::npos) end = output.size();
+    std::string_view line(output.data() + pos, end - pos);
+    pos = end + 1;
+    if (Trim(line).empty()) {
+      finish();
+      continue;
+    }
+    size_t equals = line.find(" = ");
+    std::string_view key =
+        equals == std::string_view::npos ? Trim(line.substr(0, line.find('='))) : line.substr(0, equals);
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 3);
+    if (key == "Path") {
+      finish();
+      current = ArchiveEntry{std::string(value), false, false, {}};
+      continue;
+    }
+    if (!current) continue;
+    if (key == "Folder") {
+      current->folder = Trim(value) == "+";
+    } else if (key == "Attributes") {
+      if (Trim(value).starts_with("D")) current->folder = true;
+      if (ModeSaysLink(value)) current->link = true;
+    } else if (key == "Mode") {
+      if (ModeSaysLink(value)) current->link = true;
+    } else if ((key == "Symbolic Link" || key == "Hard Link") && !value.empty()) {
+      current->link = true;
+      current->link_target = std::string(value);
+    }
+  }
+  finish();
+  return entries;
+}
+
+std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& entries,
+                                               const std::string& target) {
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.path.empty()) return UnsafeEntry{entry.path, "the entry has no name"};
+    if (IsAbsolute(entry.path)) return UnsafeEntry{entry.path, "the entry has an absolute path"};
+    const std::vector<std::string> pieces = Pieces(entry.path);
+    if (!StaysInside({}, pieces))
+      return UnsafeEntry{entry.path, "the entry climbs out of the target with .."};
+    if (!entry.link) continue;
+    if (entry.link_target.empty()) {
+      return UnsafeEntry{entry.path, "the entry is a link whose target the listing does not name"};
+    }
+    if (IsAbsolute(entry.link_target)) {
+      if (!InsideTarget(entry.link_target, target)) {
+        return UnsafeEntry{entry.path,
+                           "the entry is a link to " + entry.link_target + ", outside the target"};
+      }
+      continue;
+    }
+    // A link's target is read from the folder that holds the link.
+    std::vector<std::string> folder = pieces;
+    if (!folder.empty()) folder.pop_back();
+    if (!StaysInside(folder, Pieces(entry.link_target))) {
+      return UnsafeEntry{entry.path, "the entry is a link to " + entry.link_target + ", outside the target"};
+    }
+  }
+  return std::nullopt;
+}
+
+ArchiveResult ListArchive(core::CommandRunner& runner, const std::string& tool_dir,
+                          const std::string& archive, const core::RunControl& control) {
+  const core::Command command = core::SevenZipList(tool_dir, archive);
+  if (command.program.empty()) return Ended(ArchiveEnd::kUnreadable, "no archive was named", {});
+  core::CommandResult run = runner.Run(command, control);
+  if (auto problem = RunProblem(run)) return std::move(*problem);
+  const std::string text = core::NormaliseLineEnds(run.output);
+  // 7z lists what it could read even when it then reports errors; a damaged archive is not unpacked.
+  if (run.exit_status != 0 || text.find("\nErrors: ") != std::string::npos ||
+      text.find("\nERROR") != std::string::npos || text.find("\nOpen ERROR") != std::string::npos) {
+    return Ended(ArchiveEnd::kUnreadable, "7z cannot read the archive " + archive, std::move(run.output));
+  }
+  ArchiveResult result;
+  result.end = ArchiveEnd::kDone;
+  result.entries = ParseSevenZipListing(text);
+  result.output = std::move(run.output);
+  return result;
+}
+
+ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& tool_dir,
+                             const std::string& archive, const std::string& target,
+                             const std::string& expected_file, const core::RunControl& control) {
+  ArchiveResult listed = ListArchive(runner, tool_dir, archive, control);
+  if (!listed.ok()) return listed;
+  if (auto unsafe = CheckArchiveEntries(listed.entries, target)) {
+    listed.end = ArchiveEnd::kUnsafeEntry;
+    listed.error = "refused to unpack " + archive + ": " + unsafe->path + ": " + unsafe->reason;
+    listed.unsafe = std::move(unsafe);
+    return listed;
+  }
+  const core::Command command = core::SevenZipExtract(tool_dir, archive, target);
+  if (command.program.empty()) return Ended(ArchiveEnd::kFailed, "no target folder was named", {});
+  core::CommandResult run = runner.Run(command, control);
+  if (auto problem = RunProblem(run)) {
+    problem->entries = std::move(listed.entries);
+    return std::move(*problem);
+  }
+  ArchiveResult result;
+  result.entries = std::move(listed.entries);
+  result.output = std::move(run.output);
+  if (run.exit_status != 0 || result.output.find(kEverythingOk) == std::string::npos) {
+    result.end = ArchiveEnd::kFailed;
+    result.error = "7z could not unpack " + archive;
+    return result;
+  }
+  if (!expected_file.empty() && !core::FileExists(target + "/" + expected_file)) {
+    result.end = ArchiveEnd::kMissingFile;
+    result.error = "after unpacking, " + expected_file + " is missing";
+    return result;
+  }
+  result.end = ArchiveEnd::kDone;
+  return result;
+}
+
+}  // namespace bw::toolkit

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "captured_outputs.h"
+#include "toolkit/archive.h"
+
+namespace bw::toolkit {
+
+void PrintTo(const ArchiveEntry& e, std::ostream* out) {
+  *out << e.path << (e.folder ? " folder" : "") << (e.link ? " link -> " + e.link_target : "");
+}
+void PrintTo(const UnsafeEntry& e, std::ostream* out) { *out << e.path << ": " << e.reason; }
+
+namespace {
+
+struct ListingCase {
+  const char* name;
+  std::string_view output;
+  std::vector<ArchiveEntry> entries;
+};
+
+TEST(ParseSevenZipListing, ReadsTheEntriesOfRealListings) {
+  const ListingCase cases[] = {
+      {"7zz, ../ entry",
+       captured::kSevenZipListDotDot,
+       {{"../evil.txt", false, false, ""}, {"good.txt", false, false, ""}}},
+      {"p7zip, ../ entry",
+       captured::kP7zipListDotDot,
+       {{"../evil.txt", false, false, ""}, {"good.txt", false, false, ""}}},
+      {"7zz, absolute", captured::kSevenZipListAbsolute, {{"/tmp/h-cap/ar/evil.txt", false, false, ""}}},
+      // 7z archives keep a link's target as its content: the listing shows only the "l" mode.
+      {"7zz, 7z links",
+       captured::kSevenZipListLinks,
+       {{"good.txt", false, false, ""}, {"inlink", false, true, ""}, {"link", false, true, ""}}},
+      {"7zz, tar link", captured::kSevenZipListTarLink, {{"link", false, true, "/etc/passwd"}}},
+      {"p7zip, tar link", captured::kP7zipListTarLink, {{"link", false, true, "/etc/passwd"}}},
+      {"7zz, zip folders",
+       captured::kSevenZipListZipTree,
+       {{"sub", true, false, ""}, {"sub/deeper", true, false, ""}, {"sub/deeper/a.txt", false, false, ""}}},
+      {"7zz, not an archive", captured::kSevenZipListJunk, {}},
+  };
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseSevenZipListing(c.output), c.entries);
+    std::string crlf;
+    for (char ch : c.output) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(ParseSevenZipListing(crlf), c.entries);
+  }
+  // The archive's own block ("Path = dotdot.7z" before the rule) is never an entry.
+  EXPECT_TRUE(ParseSevenZipListing("Listing archive: x.7z\n\n--\nPath = x.7z\nType = 7z\n").empty());
+}
+
+ArchiveEntry File(const std::string& path) { return {path, false, false, ""}; }
+ArchiveEntry Folder(const std::string& path) { return {path, true, false, ""}; }
+ArchiveEntry Link(const std::string& path, const std::string& target) { return {path, false, true, target}; }
+
+struct CheckCase {
+  std::vector<ArchiveEntry> entries;
+  std::optional<UnsafeEntry> unsafe;
+};
+
+TEST(CheckArchiveEntries, RefusesEveryWayOutOfTheTarget) {
+  const std::string target = "/data/run/ADB";
+  const std::string out_link = "the entry is a link to ";
+  const CheckCase cases[] = {
+      {{File("good.txt"), File("sub/deeper/a.txt"), Folder("sub")}, std::nullopt},
+      {{File("good.txt"), File("../evil.txt")},
+       UnsafeEntry{"../evil.txt", "the entry climbs out of the target with .."}},
+      {{File("a/../../evil")}, UnsafeEntry{"a/../../evil", "the entry climbs out of the target with .."}},
+      {{File("a/b/../../c")}, std::nullopt},
+      {{File("..\\evil.txt")}, UnsafeEntry{"..\\evil.txt", "the entry climbs out of the target with .."}},
+      {{File("/tmp/h-cap/ar/evil.txt")},
+       UnsafeEntry{"/tmp/h-cap/ar/evil.txt", "the entry has an absolute path"}},
+      {{File("C:\\Windows\\evil.dll")},
+       UnsafeEntry{"C:\\Windows\\evil.dll", "the entry has an absolute path"}},
+      {{File("\\\\server\\share\\x")}, UnsafeEntry{"\\\\server\\share\\x", "the entry has an absolute path"}},
+      {{File("")}, UnsafeEntry{"", "the entry has no name"}},
+      {{Link("link", "/etc/passwd")}, UnsafeEntry{"link", out_link + "/etc/passwd, outside the target"}},
+      {{Link("sub/link", "../../etc")}, UnsafeEntry{"sub/link", out_link + "../../etc, outside the target"}},
+      {{Link("sub/link", "../good.txt")}, std::nullopt},
+      {{Link("link", "/data/run/ADB/adb")}, std::nullopt},
+      {{Link("link", "/data/run/ADBX/adb")},
+       UnsafeEntry{"link", out_link + "/data/run/ADBX/adb, outside the target"}},
+      {{Link("inlink", "")},
+       UnsafeEntry{"inlink", "the entry is a link whose target the listing does not name"}},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.entries.back().path);
+    EXPECT_EQ(CheckArchiveEntries(c.entries, target), c.unsafe);
+  }
+}
+
+}  // namespace
+}  // namespace bw::toolkit
