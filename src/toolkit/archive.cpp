@@ -1,10 +1,12 @@
 #include "toolkit/archive.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/files.h"
 #include "core/helper_commands.h"
 #include "core/tool_output.h"
+#include "core/tools.h"
 
 namespace bw::toolkit {
 namespace {
@@ -155,12 +157,23 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
 
 std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& entries,
                                                const std::string& target) {
+  // Paths of the links, piece by piece: nothing may be unpacked through a link, whose lexical check above
+  // assumed a real folder in its place.
+  std::vector<std::vector<std::string>> links;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.link) links.push_back(Pieces(entry.path));
+  }
   for (const ArchiveEntry& entry : entries) {
     if (entry.path.empty()) return UnsafeEntry{entry.path, "the entry has no name"};
     if (IsAbsolute(entry.path)) return UnsafeEntry{entry.path, "the entry has an absolute path"};
     const std::vector<std::string> pieces = Pieces(entry.path);
     if (!StaysInside({}, pieces))
       return UnsafeEntry{entry.path, "the entry climbs out of the target with .."};
+    for (const std::vector<std::string>& link : links) {
+      if (link.size() < pieces.size() && std::equal(link.begin(), link.end(), pieces.begin())) {
+        return UnsafeEntry{entry.path, "the entry lies below a link in the same archive"};
+      }
+    }
     if (!entry.link) continue;
     if (entry.link_target.empty()) {
       return UnsafeEntry{entry.path, "the entry is a link whose target the listing does not name"};
@@ -180,6 +193,24 @@ std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& 
     }
   }
   return std::nullopt;
+}
+
+void ReadLinkTargets(core::CommandRunner& runner, const std::string& tool_dir, const std::string& archive,
+                     std::vector<ArchiveEntry>& entries, const core::RunControl& control) {
+  for (ArchiveEntry& entry : entries) {
+    if (!entry.link || !entry.link_target.empty()) continue;
+    // The link's content is its target. Messages and progress are off so only the content reaches the
+    // shared output stream; -spd keeps * and ? in the name literal.
+    const core::Command read{core::ToolProgram(tool_dir, core::kSevenZipTool),
+                             {"e", "-so", "-spd", "-bso0", "-bsp0", "-bse0", "--", archive, entry.path},
+                             {}};
+    const core::CommandResult run = runner.Run(read, control);
+    if (run.end != core::RunEnd::kExited || run.exit_status != 0) return;
+    // A target holding a line end or a zero byte is not one a link can have; it stays unknown (refused).
+    if (run.output.find_first_of(std::string_view("\n\r\0", 3)) == std::string::npos) {
+      entry.link_target = run.output;
+    }
+  }
 }
 
 ArchiveResult ListArchive(core::CommandRunner& runner, const std::string& tool_dir,
@@ -206,6 +237,7 @@ ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& too
                              const std::string& expected_file, const core::RunControl& control) {
   ArchiveResult listed = ListArchive(runner, tool_dir, archive, control);
   if (!listed.ok()) return listed;
+  ReadLinkTargets(runner, tool_dir, archive, listed.entries, control);
   if (auto unsafe = CheckArchiveEntries(listed.entries, target)) {
     listed.end = ArchiveEnd::kUnsafeEntry;
     listed.error = "refused to unpack " + archive + ": " + unsafe->path + ": " + unsafe->reason;

@@ -35,9 +35,9 @@ struct UnsafeEntry {
   bool operator==(const UnsafeEntry&) const = default;
 };
 
-// Refuses absolute paths (also "C:" and "\\" forms), paths that climb out with "..", and links whose target
-// is absolute outside target, climbs out, or is not named by the listing. "\" counts as a separator, as
-// 7z on Windows reads it so. nullopt when every entry stays inside.
+// Refuses absolute paths (also "C:" and "\\" forms), paths that climb out with "..", entries below a link of
+// the same archive, and links whose target is absolute outside target, climbs out, or is not known. "\"
+// counts as a separator, as 7z on Windows reads it so. nullopt when every entry stays inside.
 std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& entries,
                                                const std::string& target);
 
@@ -66,9 +66,10 @@ struct ArchiveResult {
 ArchiveResult ListArchive(core::CommandRunner& runner, const std::string& tool_dir,
                           const std::string& archive, const core::RunControl& control);
 
-// Lists and checks the archive, then runs "7z x -aos -oTARGET ARCHIVE" (existing files are kept). Success
-// needs 7z's exit status 0 and "Everything is Ok", and, when expected_file (relative to target) is not
-// empty, that file afterwards.
+// Lists the archive, reads the targets of links the listing does not name (7z archives keep them as the
+// link's content: "7z e -so"), checks every entry, then runs "7z x -aos -oTARGET ARCHIVE" (existing files are
+// kept). Success needs 7z's exit status 0 and "Everything is Ok", and, when expected_file (relative to
+// target) is not empty, that file afterwards.
 ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& tool_dir,
                              const std::string& archive, const std::string& target,
                              const std::string& expected_file, const core::RunControl& control);

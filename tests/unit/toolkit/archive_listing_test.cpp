@@ -81,6 +81,11 @@ TEST(CheckArchiveEntries, RefusesEveryWayOutOfTheTarget) {
       {{Link("link", "/etc/passwd")}, UnsafeEntry{"link", out_link + "/etc/passwd, outside the target"}},
       {{Link("sub/link", "../../etc")}, UnsafeEntry{"sub/link", out_link + "../../etc, outside the target"}},
       {{Link("sub/link", "../good.txt")}, std::nullopt},
+      // "a" points at the target itself, so "a/b -> ../c" would land beside it.
+      {{Link("a", "."), Link("a/b", "../c")},
+       UnsafeEntry{"a/b", "the entry lies below a link in the same archive"}},
+      {{File("d/x"), Link("d", "sub")},
+       UnsafeEntry{"d/x", "the entry lies below a link in the same archive"}},
       {{Link("link", "/data/run/ADB/adb")}, std::nullopt},
       {{Link("link", "/data/run/ADBX/adb")},
        UnsafeEntry{"link", out_link + "/data/run/ADBX/adb, outside the target"}},

@@ -63,6 +63,16 @@ TEST_P(ArchiveTest, UnpacksAPlainArchiveAndKeepsExistingFiles) {
   EXPECT_EQ(bw::testing::ReadTextFile(target + "/good.txt"), "mine\n");  // -aos: the existing file wins
   EXPECT_EQ(result.entries.size(), 4u);
 
+  // A link that stays inside is unpacked as a link; a 7z archive keeps its target as content.
+  fs::create_symlink("good.txt", work_ + "/inside/inlink");
+  const std::string linked = work_ + "/linked.7z";
+  Make({"-snl", linked, "inlink", "good.txt"});
+  const std::string link_target = Target("linked");
+  const ArchiveResult with_link =
+      ExtractArchive(runner_, tools_.ToolDir(), linked, link_target, "inlink", {});
+  ASSERT_EQ(with_link.end, ArchiveEnd::kDone) << with_link.error << "\n" << with_link.output;
+  EXPECT_EQ(fs::read_symlink(link_target + "/inlink"), "good.txt");
+
   // 7z's success, but not the file the caller needs.
   const ArchiveResult missing =
       ExtractArchive(runner_, tools_.ToolDir(), archive, Target("missing"), "adb", {});
@@ -74,13 +84,14 @@ TEST_P(ArchiveTest, RefusesEscapingEntriesBeforeWritingAnything) {
     const char* name;
     std::vector<std::string> make;
     std::string entry;
+    std::string reason;
   };
   const std::string absolute_evil = work_ + "/evil.txt";
   const Case cases[] = {
-      {"dotdot.7z", {"-spf", "../evil.txt", "good.txt"}, "../evil.txt"},
-      {"absolute.7z", {"-spf", absolute_evil}, absolute_evil},
-      {"link.7z", {"-snl", "outlink", "good.txt"}, "outlink"},
-      {"link.tar", {"-snl", "outlink", "good.txt"}, "outlink"},
+      {"dotdot.7z", {"-spf", "../evil.txt", "good.txt"}, "../evil.txt", "climbs out"},
+      {"absolute.7z", {"-spf", absolute_evil}, absolute_evil, "absolute path"},
+      {"link.7z", {"-snl", "outlink", "good.txt"}, "outlink", "link to /etc/passwd"},
+      {"link.tar", {"-snl", "outlink", "good.txt"}, "outlink", "link to /etc/passwd"},
   };
   fs::create_symlink("/etc/passwd", work_ + "/inside/outlink");
   for (const Case& c : cases) {
@@ -95,6 +106,7 @@ TEST_P(ArchiveTest, RefusesEscapingEntriesBeforeWritingAnything) {
     ASSERT_TRUE(result.unsafe.has_value());
     EXPECT_EQ(result.unsafe->path, c.entry);
     EXPECT_NE(result.error.find(c.entry), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
     EXPECT_TRUE(Tree(target).empty());
     EXPECT_EQ(bw::testing::ReadTextFile(absolute_evil), "evil\n");
   }
