@@ -135,7 +135,7 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
     std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 3);
     if (key == "Path") {
       finish();
-      current = ArchiveEntry{std::string(value), false, false, {}};
+      current = ArchiveEntry{std::string(value), false, false, {}, false};
       continue;
     }
     if (!current) continue;
@@ -149,6 +149,7 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
     } else if ((key == "Symbolic Link" || key == "Hard Link") && !value.empty()) {
       current->link = true;
       current->link_target = std::string(value);
+      current->hard_link = key == "Hard Link";
     }
   }
   finish();
@@ -185,9 +186,10 @@ std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& 
       }
       continue;
     }
-    // A link's target is read from the folder that holds the link.
+    // A symbolic link's target is read from the folder that holds the link.
     std::vector<std::string> folder = pieces;
     if (!folder.empty()) folder.pop_back();
+    if (entry.hard_link) folder.clear();
     if (!StaysInside(folder, Pieces(entry.link_target))) {
       return UnsafeEntry{entry.path, "the entry is a link to " + entry.link_target + ", outside the target"};
     }

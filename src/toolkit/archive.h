@@ -19,6 +19,7 @@ struct ArchiveEntry {
   bool folder = false;
   bool link = false;
   std::string link_target;  // empty when the listing does not name it (7z archives keep it as content)
+  bool hard_link = false;   // a hard link's target is read from the archive's root, not the link's folder
 
   bool operator==(const ArchiveEntry&) const = default;
 };

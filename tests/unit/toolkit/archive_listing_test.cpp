@@ -16,6 +16,15 @@ void PrintTo(const UnsafeEntry& e, std::ostream* out) { *out << e.path << ": " <
 
 namespace {
 
+ArchiveEntry File(const std::string& path) { return {path, false, false, "", false}; }
+ArchiveEntry Folder(const std::string& path) { return {path, true, false, "", false}; }
+ArchiveEntry Link(const std::string& path, const std::string& target) {
+  return {path, false, true, target, false};
+}
+ArchiveEntry HardLink(const std::string& path, const std::string& target) {
+  return {path, false, true, target, true};
+}
+
 struct ListingCase {
   const char* name;
   std::string_view output;
@@ -24,22 +33,21 @@ struct ListingCase {
 
 TEST(ParseSevenZipListing, ReadsTheEntriesOfRealListings) {
   const ListingCase cases[] = {
-      {"7zz, ../ entry",
-       captured::kSevenZipListDotDot,
-       {{"../evil.txt", false, false, ""}, {"good.txt", false, false, ""}}},
-      {"p7zip, ../ entry",
-       captured::kP7zipListDotDot,
-       {{"../evil.txt", false, false, ""}, {"good.txt", false, false, ""}}},
-      {"7zz, absolute", captured::kSevenZipListAbsolute, {{"/tmp/h-cap/ar/evil.txt", false, false, ""}}},
+      {"7zz, ../ entry", captured::kSevenZipListDotDot, {File("../evil.txt"), File("good.txt")}},
+      {"p7zip, ../ entry", captured::kP7zipListDotDot, {File("../evil.txt"), File("good.txt")}},
+      {"7zz, absolute", captured::kSevenZipListAbsolute, {File("/tmp/h-cap/ar/evil.txt")}},
       // 7z archives keep a link's target as its content: the listing shows only the "l" mode.
       {"7zz, 7z links",
        captured::kSevenZipListLinks,
-       {{"good.txt", false, false, ""}, {"inlink", false, true, ""}, {"link", false, true, ""}}},
-      {"7zz, tar link", captured::kSevenZipListTarLink, {{"link", false, true, "/etc/passwd"}}},
-      {"p7zip, tar link", captured::kP7zipListTarLink, {{"link", false, true, "/etc/passwd"}}},
+       {File("good.txt"), Link("inlink", ""), Link("link", "")}},
+      {"7zz, tar link", captured::kSevenZipListTarLink, {Link("link", "/etc/passwd")}},
+      {"p7zip, tar link", captured::kP7zipListTarLink, {Link("link", "/etc/passwd")}},
       {"7zz, zip folders",
        captured::kSevenZipListZipTree,
-       {{"sub", true, false, ""}, {"sub/deeper", true, false, ""}, {"sub/deeper/a.txt", false, false, ""}}},
+       {Folder("sub"), Folder("sub/deeper"), File("sub/deeper/a.txt")}},
+      {"7zz, tar hard link",
+       captured::kSevenZipListTarHardLink,
+       {Folder("sub"), File("sub/f"), HardLink("sub/g", "sub/f")}},
       {"7zz, not an archive", captured::kSevenZipListJunk, {}},
   };
   for (const ListingCase& c : cases) {
@@ -52,10 +60,6 @@ TEST(ParseSevenZipListing, ReadsTheEntriesOfRealListings) {
   // The archive's own block ("Path = dotdot.7z" before the rule) is never an entry.
   EXPECT_TRUE(ParseSevenZipListing("Listing archive: x.7z\n\n--\nPath = x.7z\nType = 7z\n").empty());
 }
-
-ArchiveEntry File(const std::string& path) { return {path, false, false, ""}; }
-ArchiveEntry Folder(const std::string& path) { return {path, true, false, ""}; }
-ArchiveEntry Link(const std::string& path, const std::string& target) { return {path, false, true, target}; }
 
 struct CheckCase {
   std::vector<ArchiveEntry> entries;
@@ -81,6 +85,8 @@ TEST(CheckArchiveEntries, RefusesEveryWayOutOfTheTarget) {
       {{Link("link", "/etc/passwd")}, UnsafeEntry{"link", out_link + "/etc/passwd, outside the target"}},
       {{Link("sub/link", "../../etc")}, UnsafeEntry{"sub/link", out_link + "../../etc, outside the target"}},
       {{Link("sub/link", "../good.txt")}, std::nullopt},
+      {{HardLink("sub/g", "sub/f")}, std::nullopt},
+      {{HardLink("sub/g", "../x")}, UnsafeEntry{"sub/g", out_link + "../x, outside the target"}},
       // "a" points at the target itself, so "a/b -> ../c" would land beside it.
       {{Link("a", "."), Link("a/b", "../c")},
        UnsafeEntry{"a/b", "the entry lies below a link in the same archive"}},
