@@ -73,6 +73,38 @@ TEST_F(DownloadToFolderTest, SavesFilesAndReadsTheirPathFromTheSummary) {
   }
 }
 
+TEST_F(DownloadToFolderTest, KeepsAServerGivenNameInsideTheFolder) {
+  struct Case {
+    const char* disposition;
+    const char* saved_name;
+  };
+  // aria2c takes a plain name from the answer and falls back to the URL's name for one with a path in it.
+  const Case cases[] = {
+      {"attachment; filename=\"given.txt\"", "given.txt"},
+      {"attachment; filename=\"../../escaped.txt\"", "named"},
+      {"attachment; filename=\"sub/inner.txt\"", "named"},
+      {"attachment; filename=\"/tmp/absolute.txt\"", "named"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disposition);
+    const std::string folder = tools_.Scratch("named/" + std::to_string(++n) + "/in");
+    LoopbackServer server;
+    server.server().Get("/named", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Disposition", c.disposition);
+      res.set_content("named\n", "text/plain");
+    });
+    server.Start();
+    const DownloadResult result =
+        DownloadToFolder(runner_, tools_.ToolDir(), server.Url("/named"), folder, {}, nullptr);
+    ASSERT_EQ(result.end, DownloadEnd::kSaved) << result.error << "\n" << result.output;
+    EXPECT_EQ(result.saved_path, folder + "/" + c.saved_name);
+    EXPECT_EQ(bw::testing::ReadTextFile(result.saved_path), "named\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/../../escaped.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.txt"));
+  }
+}
+
 TEST_F(DownloadToFolderTest, ReportsFailuresWithoutAPath) {
   LoopbackServer server;
   server.server().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
