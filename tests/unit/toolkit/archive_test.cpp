@@ -123,6 +123,19 @@ TEST_P(ArchiveTest, ReportsUnreadableArchivesAndAMissingTool) {
   EXPECT_EQ(no_tool.end, ArchiveEnd::kToolMissing) << no_tool.error;
 }
 
+TEST_P(ArchiveTest, ACancelledCallWritesNothing) {
+  const std::string archive = work_ + "/plain.7z";
+  Make({archive, "good.txt"});
+  core::CancelToken token;
+  token.Cancel();
+  core::RunControl control;
+  control.cancel = token;
+  const std::string target = Target("cancelled");
+  const ArchiveResult result = ExtractArchive(runner_, tools_.ToolDir(), archive, target, "", control);
+  EXPECT_EQ(result.end, ArchiveEnd::kCancelled) << result.error;
+  EXPECT_TRUE(Tree(target).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(RealSevenZip, ArchiveTest, ::testing::Values("/usr/bin/7zz", "/usr/bin/7z"),
                          [](const auto& param_info) {
                            return param_info.param == "/usr/bin/7zz" ? "SevenZipZ" : "P7zip";
