@@ -177,5 +177,23 @@ TEST_F(DownloadToFolderTest, CancelEndsALongDownload) {
   EXPECT_EQ(result.saved_path, "");
 }
 
+TEST_F(DownloadToFolderTest, ADeadlineEndsADownloadThatHangs) {
+  Gate release;
+  LoopbackServer server;
+  // The answer never comes before the call has returned.
+  server.server().Get("/hang", [&](const httplib::Request&, httplib::Response& res) {
+    release.Wait();
+    res.set_content("late", "text/plain");
+  });
+  server.Start();
+  core::RunControl control;
+  control.deadline = std::chrono::milliseconds(300);
+  const DownloadResult result =
+      DownloadToFolder(runner_, tools_.ToolDir(), server.Url("/hang"), folder_, control, nullptr);
+  release.Open();
+  EXPECT_EQ(result.end, DownloadEnd::kTimedOut) << result.output;
+  EXPECT_EQ(result.saved_path, "");
+}
+
 }  // namespace
 }  // namespace bw::toolkit
