@@ -1,5 +1,6 @@
 // What running a tool costs: spawn-and-capture overhead against a bare posix_spawn, capture throughput, and
 // the caller's own CPU time while it waits for a sleeping child, with and without the UI-event hook.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "core/command_runner.h"
 
@@ -43,7 +42,8 @@ std::size_t BareSpawnAndCapture(const char* program, const char* arg1 = nullptr,
   close(fds[1]);
   std::size_t total = 0;
   char buffer[65536];
-  for (ssize_t got; rc == 0 && (got = read(fds[0], buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(got);
+  for (ssize_t got; rc == 0 && (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+    total += static_cast<std::size_t>(got);
   close(fds[0]);
   int status = 0;
   if (rc == 0) waitpid(pid, &status, 0);
@@ -77,8 +77,8 @@ void BM_CaptureThroughput64MiB(benchmark::State& state) {
     if (result.output.size() != kBytes) state.SkipWithError("short capture");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
-  state.counters["MiB_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)), benchmark::Counter::kIsRate);
+  state.counters["MiB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CaptureThroughput64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -92,8 +92,8 @@ void BM_BareReadThroughput64MiB(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
-  state.counters["MiB_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)), benchmark::Counter::kIsRate);
+  state.counters["MiB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * (kBytes >> 20)),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareReadThroughput64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -114,7 +114,12 @@ void BM_CallerCpuWhileChildSleeps2s(benchmark::State& state) {
   state.counters["cpu_percent_of_core"] = cpu / wall * 100.0;
   state.counters["hook_calls_per_s"] = static_cast<double>(hook_calls) / wall;
 }
-BENCHMARK(BM_CallerCpuWhileChildSleeps2s)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallerCpuWhileChildSleeps2s)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace bw::core

@@ -45,7 +45,8 @@ std::string ScreenPng() {
   std::string pixels(kPixelBytes, '\0');
   for (char& c : pixels) c = static_cast<char>(random());
   const std::string header("\x00\x00\x04\x38\x00\x00\x09\x60\x08\x06\x00\x00\x00", 13);  // 1080 × 2400 RGBA
-  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", pixels) + Chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", pixels) +
+         Chunk("IEND", "");
 }
 
 struct Setup {
@@ -55,7 +56,10 @@ struct Setup {
     const std::string png = ScreenPng();
     tools.On("adb", {"-s", "B1", "exec-out", "screencap", "-p"}).Sleeps(kCallMs).Prints(png);
     tools.On("adb", {"-s", "B1", "shell", "screencap"}).Sleeps(kCallMs);
-    tools.On("adb", {"-s", "B1", "pull"}).Sleeps(kCallMs).WritesFile("{arg:4}", png).Prints("1 file pulled.\n");
+    tools.On("adb", {"-s", "B1", "pull"})
+        .Sleeps(kCallMs)
+        .WritesFile("{arg:4}", png)
+        .Prints("1 file pulled.\n");
   }
 };
 
@@ -84,7 +88,8 @@ void BM_TwoRunCapture(benchmark::State& state) {
     std::string bytes;
     core::ReadFileBytes(dir + "pulled.png", &bytes);
     const std::optional<std::string> png = PngFromCapture(bytes);
-    if (!png || !core::WriteFileAtomic(ScreenshotPath(s.tools.RunDir()), *png)) state.SkipWithError("no picture");
+    if (!png || !core::WriteFileAtomic(ScreenshotPath(s.tools.RunDir()), *png))
+      state.SkipWithError("no picture");
   }
 }
 BENCHMARK(BM_TwoRunCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

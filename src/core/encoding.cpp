@@ -170,7 +170,8 @@ std::string Base64Decode(std::string_view text) {
   }
   std::array<int, 256> value;
   value.fill(-1);
-  for (size_t k = 0; k < kAlphabet.size(); ++k) value[static_cast<unsigned char>(kAlphabet[k])] = static_cast<int>(k);
+  for (size_t k = 0; k < kAlphabet.size(); ++k)
+    value[static_cast<unsigned char>(kAlphabet[k])] = static_cast<int>(k);
 
   std::string out;
   const size_t groups = (clean.size() + 3) / 4;

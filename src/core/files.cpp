@@ -49,7 +49,8 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
       return false;
     }
   }
-  // The new contents must be on disk before the name points at them, or a power cut could leave an empty file.
+  // The new contents must be on disk before the name points at them, or a power cut could leave an empty
+  // file.
   platform::SyncToDisk(PathText(temp));
   std::error_code ec;
   fs::rename(temp, target, ec);

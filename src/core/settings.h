@@ -54,11 +54,11 @@ struct LoadedOptions {
   std::string StoreBaseUrl;
   std::string ExtensionStoreBaseUrl;
 
-  int source_index = 0;      // item of the download-source combo: 0 for "QRNCDN", else 1
-  int home_page = 0;         // 0 home, 1 tools, 2 app store
-  bool verify_device = true;  // line 7 is "TRUE"
-  bool one_to_apk = false;    // line 8 is "TRUE"
-  std::string aword;          // line 9
+  int source_index = 0;                     // item of the download-source combo: 0 for "QRNCDN", else 1
+  int home_page = 0;                        // 0 home, 1 tools, 2 app store
+  bool verify_device = true;                // line 7 is "TRUE"
+  bool one_to_apk = false;                  // line 8 is "TRUE"
+  std::string aword;                        // line 9
   std::vector<std::string> source_history;  // entries of SourceHistory.ini, in file order
 };
 

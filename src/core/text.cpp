@@ -91,7 +91,8 @@ std::string TextBetween(std::string_view text, std::string_view open_marker, std
   return std::string(text.substr(start, end - start));
 }
 
-std::string ReplaceTexts(std::string_view text, const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::string ReplaceTexts(std::string_view text,
+                         const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string result(text);
   const size_t count = std::min<size_t>(pairs.size(), 5);
   for (size_t i = 0; i < count; ++i) {

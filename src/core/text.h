@@ -29,7 +29,8 @@ std::string TextBetween(std::string_view text, std::string_view open_marker, std
 
 // Applies up to five (search, replacement) pairs in order, each replacing every occurrence; the search
 // ignores ASCII letter case; an empty search changes nothing. Pairs past the fifth are ignored.
-std::string ReplaceTexts(std::string_view text, const std::vector<std::pair<std::string, std::string>>& pairs);
+std::string ReplaceTexts(std::string_view text,
+                         const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Replaces every "#引号" with one double quote (markers and patterns written as plain literals).
 std::string ExpandQuotePlaceholder(std::string_view marker);

@@ -12,10 +12,10 @@ inline constexpr std::string_view kProgramVersion = "V1.3.3.241027_Release";
 inline constexpr std::string_view kMainWindowCaption = "Bridgewick [远帆版]";
 
 // Each parser takes a tool's output as printed (any line ends) and gives "" when its markers are missing.
-std::string AdbVersionText(std::string_view adb_version_output);      // after "Version ", to the line end
-std::string ScrcpyVersionText(std::string_view scrcpy_v_output);      // between "scrcpy " and " "
-std::string Aria2VersionText(std::string_view aria2c_v_output);       // "version " … "Copyright", line end kept
-std::string SevenZipVersionText(std::string_view seven_zip_output);   // between "7-Zip " and ":"
+std::string AdbVersionText(std::string_view adb_version_output);  // after "Version ", to the line end
+std::string ScrcpyVersionText(std::string_view scrcpy_v_output);  // between "scrcpy " and " "
+std::string Aria2VersionText(std::string_view aria2c_v_output);   // "version " … "Copyright", line end kept
+std::string SevenZipVersionText(std::string_view seven_zip_output);  // between "7-Zip " and ":"
 
 struct ToolVersions {
   std::string adb;

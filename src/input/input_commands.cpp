@@ -31,7 +31,8 @@ core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::strin
   return Device(tool_dir, serial, {"shell", "screencap", "-p", kDeviceScreenPath});
 }
 
-core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial, const std::string& local) {
+core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial,
+                            const std::string& local) {
   return Device(tool_dir, serial, {"pull", kDeviceScreenPath, local});
 }
 

@@ -94,8 +94,9 @@ std::string ScreenshotFileName(const std::tm& t, bool clock_24_hour) {
          "日 " + Pad2(hour) + "时" + Pad2(t.tm_min) + "分" + Pad2(t.tm_sec) + "秒.png";
 }
 
-CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir, const std::string& serial,
-                            const std::string& run_dir, const core::RunControl& control) {
+CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir,
+                            const std::string& serial, const std::string& run_dir,
+                            const core::RunControl& control) {
   CaptureResult result;
   if (serial.empty()) {
     result.error = "no device";

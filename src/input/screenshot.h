@@ -14,8 +14,8 @@
 namespace bw::input {
 
 // The whole PNG inside a capture's output: from the PNG signature to the end of the IEND chunk, every chunk's
-// length and CRC checked. adb's stderr lines around it (daemon start, warnings) are dropped. nullopt when there is
-// no complete PNG (adb's error text, a cut-off transfer, bytes mangled by a line-end conversion).
+// length and CRC checked. adb's stderr lines around it (daemon start, warnings) are dropped. nullopt when
+// there is no complete PNG (adb's error text, a cut-off transfer, bytes mangled by a line-end conversion).
 std::optional<std::string> PngFromCapture(std::string_view output);
 
 // The folder the pictures go to: run_dir + "/Data/Screenshot/".
@@ -39,7 +39,8 @@ struct CaptureResult {
 // first; when that gives no PNG but the device answered (not cancelled, not adb's "device not found",
 // "offline" or "unauthorized"), falls back to screencap + pull into a temporary file.
 // The previous screen.png is replaced only by a complete new picture. An empty serial runs nothing.
-CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir, const std::string& serial,
-                            const std::string& run_dir, const core::RunControl& control = {});
+CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool_dir,
+                            const std::string& serial, const std::string& run_dir,
+                            const core::RunControl& control = {});
 
 }  // namespace bw::input

@@ -14,9 +14,9 @@ bool EndProcess(long pid);
 // What the system says about one running process.
 struct ProcessInfo {
   long pid = 0;
-  long uid = -1;        // owner; -1 where the system has no such notion
-  std::string name;     // the program's file name as the system records it (may be cut short)
-  std::string argv0;    // the first word of its command line
+  long uid = -1;      // owner; -1 where the system has no such notion
+  std::string name;   // the program's file name as the system records it (may be cut short)
+  std::string argv0;  // the first word of its command line
 };
 
 // The processes among `all` that belong to `uid`, are not `self_pid`, and whose program file name (the base

@@ -1,19 +1,55 @@
-#include "platform/system.h"
-
 #include <array>
+
+#include "platform/system.h"
 
 namespace bw::platform {
 
 namespace {
 
 constexpr std::array<std::string_view, kSpecialFolderCount> kSpecialFolderNames = {
-    "AppData", "Cache", "CD Burning", "Cookies", "Desktop", "Favorites", "Fonts", "History",
-    "Local AppData", "Local Settings", "My Music", "My Pictures", "My Video", "NetHood", "Personal",
-    "PrintHood", "Programs", "Recent", "SendTo", "Start Menu", "Startup", "Templates",
-    "Common Administrative Tools", "Common AppData", "Common Desktop", "Common Documents",
-    "Common Favorites", "Common Programs", "Common Start Menu", "Common Startup", "Common Templates",
-    "CommonMusic", "CommonPictures", "CommonVideo", "Temp", "WinDir", "System32", "USERPROFILE",
-    "ALLUSERSPROFILE", "ProgramFiles", "CommonProgramFiles", "SystemDrive", "程序运行目录"};
+    "AppData",
+    "Cache",
+    "CD Burning",
+    "Cookies",
+    "Desktop",
+    "Favorites",
+    "Fonts",
+    "History",
+    "Local AppData",
+    "Local Settings",
+    "My Music",
+    "My Pictures",
+    "My Video",
+    "NetHood",
+    "Personal",
+    "PrintHood",
+    "Programs",
+    "Recent",
+    "SendTo",
+    "Start Menu",
+    "Startup",
+    "Templates",
+    "Common Administrative Tools",
+    "Common AppData",
+    "Common Desktop",
+    "Common Documents",
+    "Common Favorites",
+    "Common Programs",
+    "Common Start Menu",
+    "Common Startup",
+    "Common Templates",
+    "CommonMusic",
+    "CommonPictures",
+    "CommonVideo",
+    "Temp",
+    "WinDir",
+    "System32",
+    "USERPROFILE",
+    "ALLUSERSPROFILE",
+    "ProgramFiles",
+    "CommonProgramFiles",
+    "SystemDrive",
+    "程序运行目录"};
 
 }  // namespace
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "shell/background_jobs.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/run_control.h"
 #include "core/user_interaction.h"
+#include "shell/background_jobs.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -36,8 +36,10 @@ void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, Q
 
 }  // namespace
 
-void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
-  registry.AddToolsTab({kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
+void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
+                      shell::AreaRegistry& registry) {
+  registry.AddToolsTab(
+      {kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
   registry.AddToolsTab({kAppListTab, "应用列表", [](QWidget* tab) {
                           shell::PlaceButton(tab, "超级按钮EX20", U("刷新应用列表"), QRect(500, 4, 148, 30));
                         }});

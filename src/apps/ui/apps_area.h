@@ -6,6 +6,7 @@
 
 namespace bw::apps::ui {
 
-void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
+                      shell::AreaRegistry& registry);
 
 }  // namespace bw::apps::ui

@@ -5,6 +5,7 @@
 
 namespace bw::fastboot::ui {
 
-void RegisterFastbootArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry);
+void RegisterFastbootArea(shell::MainWindow& window, const shell::AreaContext& context,
+                          shell::AreaRegistry& registry);
 
 }  // namespace bw::fastboot::ui

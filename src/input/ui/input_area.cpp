@@ -33,7 +33,8 @@ struct Built {
 
 }  // namespace
 
-void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& context,
+                       shell::AreaRegistry& registry) {
   auto built = std::make_shared<Built>();
   registry.AddToolsTab({kScreenTab, "屏幕", [&window, &context, built](QWidget* tab) {
                           auto* screen = new ScreenControls(tab, Services(window, context), tab);

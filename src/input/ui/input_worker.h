@@ -31,12 +31,12 @@ class InputWorker {
   template <typename Work, typename Done>
   void Run(Work work, Done done) {
     core::CancelToken token;
-    Start(token, [receiver = receiver_, token, work = std::move(work),
-                  done = std::move(done)]() mutable {
+    Start(token, [receiver = receiver_, token, work = std::move(work), done = std::move(done)]() mutable {
       auto result = work(core::RunControl{token, std::nullopt});
       // The receiver outlives the job: its owner joins every job before it is destroyed.
       QMetaObject::invokeMethod(
-          receiver, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+          receiver,
+          [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
           Qt::QueuedConnection);
     });
   }

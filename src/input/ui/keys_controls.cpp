@@ -32,7 +32,8 @@ struct TextAnswer {
 // The device's or adb's sign that typing failed.
 bool TypingFailed(const core::CommandResult& result) {
   if (!result.started()) return true;
-  return result.output.find("rror") != std::string::npos || result.output.find("Exception") != std::string::npos ||
+  return result.output.find("rror") != std::string::npos ||
+         result.output.find("Exception") != std::string::npos ||
          result.output.find("not found") != std::string::npos;
 }
 
@@ -85,8 +86,9 @@ void KeysControls::SendKey(QWidget* source, int key_code) {
   const core::Command command = core::AdbKeyEvent(g.ToolDir, g.Current.Serial(), key_code);
   source->setEnabled(false);
   core::CommandRunner* runner = services_.runner;
-  worker_.Run([runner, command](const core::RunControl& control) { return runner->Run(command, control).started(); },
-              [source](bool) { source->setEnabled(true); });
+  worker_.Run(
+      [runner, command](const core::RunControl& control) { return runner->Run(command, control).started(); },
+      [source](bool) { source->setEnabled(true); });
 }
 
 void KeysControls::SendText() {
@@ -99,8 +101,9 @@ void KeysControls::SendText() {
   if (yadb_switch_->isChecked()) {
     const std::string yadb = core::ToolProgram(g.ToolDir, "yadb");
     if (!core::FileExists(yadb)) {
-      services_.ui->MessageBox("工具目录（ADB）中没有yadb，无法使用yadb输入。请关闭“使用yadb输入”，或把yadb放入工具目录。",
-                               "错误", kErrorBox);
+      services_.ui->MessageBox(
+          "工具目录（ADB）中没有yadb，无法使用yadb输入。请关闭“使用yadb输入”，或把yadb放入工具目录。", "错误",
+          kErrorBox);
       return;
     }
     commands = {core::AdbPush(g.ToolDir, serial, yadb, core::kDeviceYadbPath),
@@ -109,8 +112,10 @@ void KeysControls::SendText() {
   } else {
     const std::optional<std::string> escaped = EscapeForInputText(text);
     if (!escaped) {
-      services_.ui->MessageBox("系统的input命令只能输入英文、数字和半角符号（且不能含有“%s”）。\n输入中文等字符请打开“使用yadb输入（支持中文）”。",
-                               "警告", kWarningBox);
+      services_.ui->MessageBox(
+          "系统的input命令只能输入英文、数字和半角符号（且不能含有“%"
+          "s”）。\n输入中文等字符请打开“使用yadb输入（支持中文）”。",
+          "警告", kWarningBox);
       return;
     }
     commands = {AdbTypeText(g.ToolDir, serial, *escaped)};

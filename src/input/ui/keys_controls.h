@@ -1,7 +1,7 @@
 // The keys tab: the list of eight named keys, the direction pad (group "虚拟遥控器") and the text group
-// ("文字输入") with its yadb switch. Keys are sent on a worker; the list or pad is disabled until adb answers.
-// Text goes through `input text` (escaped; what it cannot type is refused with a hint to use yadb) or,
-// with the switch on, through the device-side yadb pushed from the tool folder.
+// ("文字输入") with its yadb switch. Keys are sent on a worker; the list or pad is disabled until adb
+// answers. Text goes through `input text` (escaped; what it cannot type is refused with a hint to use yadb)
+// or, with the switch on, through the device-side yadb pushed from the tool folder.
 #pragma once
 
 #include <QObject>

@@ -65,13 +65,14 @@ ScreenControls::ScreenControls(QWidget* tab, InputServices services, QObject* pa
   connect(density_reset_, &QPushButton::clicked, this, [this] {
     if (!services_.require_device()) return;
     const auto& g = *services_.globals;
-    RunWm(density_reset_, core::AdbResetWmDensity(g.ToolDir, g.Current.Serial()), "已恢复默认，部分设备需重启生效。",
-          true);
+    RunWm(density_reset_, core::AdbResetWmDensity(g.ToolDir, g.Current.Serial()),
+          "已恢复默认，部分设备需重启生效。", true);
   });
   connect(size_reset_, &QPushButton::clicked, this, [this] {
     if (!services_.require_device()) return;
     const auto& g = *services_.globals;
-    RunWm(size_reset_, core::AdbResetWmSize(g.ToolDir, g.Current.Serial()), "已恢复默认，部分设备需重启生效。", true);
+    RunWm(size_reset_, core::AdbResetWmSize(g.ToolDir, g.Current.Serial()),
+          "已恢复默认，部分设备需重启生效。", true);
   });
 }
 
@@ -101,13 +102,14 @@ void ScreenControls::ChangeSize() {
   const std::optional<int> width = ParseBoxNumber(S(width_box_->text()), kMinScreenSide, kMaxScreenSide);
   const std::optional<int> height = ParseBoxNumber(S(height_box_->text()), kMinScreenSide, kMaxScreenSide);
   if (!width || !height) {
-    services_.ui->MessageBox("宽和高须为" + std::to_string(kMinScreenSide) + "到" + std::to_string(kMaxScreenSide) +
-                                 "之间的整数，未作修改。",
+    services_.ui->MessageBox("宽和高须为" + std::to_string(kMinScreenSide) + "到" +
+                                 std::to_string(kMaxScreenSide) + "之间的整数，未作修改。",
                              "错误", kErrorBox);
     return;
   }
   const core::MsgAnswer answer = services_.ui->MessageBox(
-      "您正在尝试更改设备的屏幕分辨率。\r\n一般情况下，调整DPI即可更改显示大小。\r\n随意调整屏幕分辨率可能导致您的设备「变砖」。\r\n确定要尝试吗？",
+      "您正在尝试更改设备的屏幕分辨率。\r\n一般情况下，调整DPI即可更改显示大小。\r\n随意调整屏幕分辨率可能导"
+      "致您的设备「变砖」。\r\n确定要尝试吗？",
       "危险操作", core::mb::kOkCancel | core::mb::kIconWarning);
   if (answer != core::MsgAnswer::kOk) {
     services_.ui->MessageBox("操作已被用户取消。", "提示", kInfoBox);

@@ -137,7 +137,8 @@ void TouchPanel::StartCapture(bool save) {
 }
 
 void TouchPanel::ShowCapture(const CaptureResult& result) {
-  const PreviewLayout current{preview_->x(), preview_->y(), preview_->width(), preview_->height(), panel_->x()};
+  const PreviewLayout current{preview_->x(), preview_->y(), preview_->width(), preview_->height(),
+                              panel_->x()};
   const PreviewLayout fitted = FitPreview(DeviceResolution(), current);
   if (!(fitted == current)) {
     preview_->setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
@@ -163,8 +164,8 @@ void TouchPanel::KeepScreenshot(const CaptureResult& result) {
     services_.ui->MessageBox("截图已截取，但无法保存到 " + target, "错误", kErrorBox);
     return;
   }
-  services_.ui->ShowTrayNotice({"截图成功", "截图已保存至程序目录/Data/Screenshot下！", {},
-                                core::NoticeKind::kInformation, 10});
+  services_.ui->ShowTrayNotice(
+      {"截图成功", "截图已保存至程序目录/Data/Screenshot下！", {}, core::NoticeKind::kInformation, 10});
 }
 
 void TouchPanel::SaveScreenshot() {
@@ -181,8 +182,8 @@ void TouchPanel::AutoCaptureSwitch(bool on) {
   if (!interval) {
     timer_->stop();
     auto_switch_->setChecked(false);
-    services_.ui->MessageBox("自动截屏间隔须为" + std::to_string(kMinInterval) + "到" + std::to_string(kMaxInterval) +
-                                 "之间的整数（毫秒）。",
+    services_.ui->MessageBox("自动截屏间隔须为" + std::to_string(kMinInterval) + "到" +
+                                 std::to_string(kMaxInterval) + "之间的整数（毫秒）。",
                              "错误", kErrorBox);
     return;
   }
@@ -222,7 +223,8 @@ void TouchPanel::PreviewMouseDown(QPoint at) {
     QLineEdit* box = mode == U("长按") ? press_time_box_ : swipe_time_box_;
     const std::optional<int> time = ParseBoxNumber(S(box->text()), 1, kMaxPressTime);
     if (!time) {
-      services_.ui->MessageBox("时间须为1到" + std::to_string(kMaxPressTime) + "之间的整数（毫秒）。", "错误", kErrorBox);
+      services_.ui->MessageBox("时间须为1到" + std::to_string(kMaxPressTime) + "之间的整数（毫秒）。", "错误",
+                               kErrorBox);
       return;
     }
     if (mode == U("长按")) {
@@ -244,11 +246,12 @@ void TouchPanel::PreviewMouseDown(QPoint at) {
 void TouchPanel::SendTouch(const core::Command& command) {
   preview_->setEnabled(false);
   core::CommandRunner* runner = services_.runner;
-  worker_.Run([runner, command](const core::RunControl& control) { return runner->Run(command, control).started(); },
-              [this](bool) {
-                preview_->setEnabled(true);
-                emit TouchSent();
-              });
+  worker_.Run(
+      [runner, command](const core::RunControl& control) { return runner->Run(command, control).started(); },
+      [this](bool) {
+        preview_->setEnabled(true);
+        emit TouchSent();
+      });
 }
 
 }  // namespace bw::input::ui

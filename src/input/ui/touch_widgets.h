@@ -33,7 +33,7 @@ class DragStrip : public QLabel {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QPoint grab_;  // where the strip was grabbed, in the moved panel's parent
+  QPoint grab_;   // where the strip was grabbed, in the moved panel's parent
   QPoint start_;  // the panel's place then
 };
 

@@ -46,7 +46,8 @@ std::string UserDir(const std::string& key, const char* fallback) {
   while (std::getline(in, line)) {
     if (line.rfind(key + "=", 0) != 0) continue;
     std::string value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
     if (value.rfind("$HOME", 0) == 0) value = Home() + value.substr(5);
     if (!value.empty() && value.front() == '/') return value;
   }
@@ -66,50 +67,94 @@ std::string LinuxFolder(int index, std::string_view run_dir) {
   const std::string config_dirs = FirstOf(Env("XDG_CONFIG_DIRS"), "/etc/xdg");
   const std::string data_dirs = FirstOf(Env("XDG_DATA_DIRS"), "/usr/share");
   switch (index) {
-    case 1: return config;                                   // AppData
-    case 2: return cache;                                    // Cache
-    case 3: return cache;                                    // CD Burning
-    case 4: return data;                                     // Cookies
-    case 5: return UserDir("XDG_DESKTOP_DIR", "Desktop");    // Desktop
-    case 6: return data;                                     // Favorites
-    case 7: return data + "/fonts";                          // Fonts
-    case 8: return data;                                     // History
-    case 9: return data;                                     // Local AppData
-    case 10: return config;                                  // Local Settings
-    case 11: return UserDir("XDG_MUSIC_DIR", "Music");
-    case 12: return UserDir("XDG_PICTURES_DIR", "Pictures");
-    case 13: return UserDir("XDG_VIDEOS_DIR", "Videos");
-    case 14: return data;                                    // NetHood
-    case 15: return UserDir("XDG_DOCUMENTS_DIR", "Documents");  // Personal
-    case 16: return data;                                    // PrintHood
-    case 17: return data + "/applications";                  // Programs
-    case 18: return data;                                    // Recent (recently-used.xbel lives here)
-    case 19: return data;                                    // SendTo
-    case 20: return data + "/applications";                  // Start Menu
-    case 21: return config + "/autostart";                   // Startup
-    case 22: return UserDir("XDG_TEMPLATES_DIR", "Templates");
-    case 23: return data_dirs + "/applications";             // Common Administrative Tools
-    case 24: return config_dirs;                             // Common AppData
-    case 25: return data_dirs;                               // Common Desktop
-    case 26: return data_dirs + "/doc";                      // Common Documents
-    case 27: return data_dirs;                               // Common Favorites
-    case 28: return data_dirs + "/applications";             // Common Programs
-    case 29: return data_dirs + "/applications";             // Common Start Menu
-    case 30: return config_dirs + "/autostart";              // Common Startup
-    case 31: return data_dirs + "/templates";                // Common Templates
-    case 32: return data_dirs + "/sounds";                   // CommonMusic
-    case 33: return data_dirs + "/pixmaps";                  // CommonPictures
-    case 34: return data_dirs;                               // CommonVideo
-    case 35: return Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR");  // Temp
-    case 36: return "/usr";                                  // WinDir: the system's own files
-    case 37: return "/bin";                                  // System32: the command interpreter's folder
-    case 38: return Home();                                  // USERPROFILE
-    case 39: return "/var/lib";                              // ALLUSERSPROFILE: machine-wide program data
-    case 40: return "/opt";                                  // ProgramFiles
-    case 41: return "/usr/lib";                              // CommonProgramFiles
-    case 42: return "/";                                     // SystemDrive
-    case 43: return std::string(run_dir);                    // 程序运行目录
-    default: return {};
+    case 1:
+      return config;  // AppData
+    case 2:
+      return cache;  // Cache
+    case 3:
+      return cache;  // CD Burning
+    case 4:
+      return data;  // Cookies
+    case 5:
+      return UserDir("XDG_DESKTOP_DIR", "Desktop");  // Desktop
+    case 6:
+      return data;  // Favorites
+    case 7:
+      return data + "/fonts";  // Fonts
+    case 8:
+      return data;  // History
+    case 9:
+      return data;  // Local AppData
+    case 10:
+      return config;  // Local Settings
+    case 11:
+      return UserDir("XDG_MUSIC_DIR", "Music");
+    case 12:
+      return UserDir("XDG_PICTURES_DIR", "Pictures");
+    case 13:
+      return UserDir("XDG_VIDEOS_DIR", "Videos");
+    case 14:
+      return data;  // NetHood
+    case 15:
+      return UserDir("XDG_DOCUMENTS_DIR", "Documents");  // Personal
+    case 16:
+      return data;  // PrintHood
+    case 17:
+      return data + "/applications";  // Programs
+    case 18:
+      return data;  // Recent (recently-used.xbel lives here)
+    case 19:
+      return data;  // SendTo
+    case 20:
+      return data + "/applications";  // Start Menu
+    case 21:
+      return config + "/autostart";  // Startup
+    case 22:
+      return UserDir("XDG_TEMPLATES_DIR", "Templates");
+    case 23:
+      return data_dirs + "/applications";  // Common Administrative Tools
+    case 24:
+      return config_dirs;  // Common AppData
+    case 25:
+      return data_dirs;  // Common Desktop
+    case 26:
+      return data_dirs + "/doc";  // Common Documents
+    case 27:
+      return data_dirs;  // Common Favorites
+    case 28:
+      return data_dirs + "/applications";  // Common Programs
+    case 29:
+      return data_dirs + "/applications";  // Common Start Menu
+    case 30:
+      return config_dirs + "/autostart";  // Common Startup
+    case 31:
+      return data_dirs + "/templates";  // Common Templates
+    case 32:
+      return data_dirs + "/sounds";  // CommonMusic
+    case 33:
+      return data_dirs + "/pixmaps";  // CommonPictures
+    case 34:
+      return data_dirs;  // CommonVideo
+    case 35:
+      return Env("TMPDIR").empty() ? std::string("/tmp") : Env("TMPDIR");  // Temp
+    case 36:
+      return "/usr";  // WinDir: the system's own files
+    case 37:
+      return "/bin";  // System32: the command interpreter's folder
+    case 38:
+      return Home();  // USERPROFILE
+    case 39:
+      return "/var/lib";  // ALLUSERSPROFILE: machine-wide program data
+    case 40:
+      return "/opt";  // ProgramFiles
+    case 41:
+      return "/usr/lib";  // CommonProgramFiles
+    case 42:
+      return "/";  // SystemDrive
+    case 43:
+      return std::string(run_dir);  // 程序运行目录
+    default:
+      return {};
   }
 }
 
@@ -161,7 +206,8 @@ RenameResult RenameNoReplace(std::string_view from, std::string_view to) {
   const std::string source(from);
   const std::string target(to);
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  int rc = static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), kNoReplace));
+  int rc = static_cast<int>(
+      syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), kNoReplace));
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without the flag: a hard link also refuses an existing target.
     rc = link(source.c_str(), target.c_str());

@@ -104,8 +104,10 @@ class ScreenKeysTest : public QObject {
     h.Type("编辑框EX2", "2400");
     if (button == QString::fromUtf8("按钮EX7")) h.ui.AnswerNext(MsgAnswer::kOk);
     // The device's values after the change.
-    h.tools.OnExactly("adb", Shell({"wm", "size"})).Prints("Physical size: 1080x2400\nOverride size: 720x1600\n");
-    h.tools.OnExactly("adb", Shell({"wm", "density"})).Prints("Physical density: 440\nOverride density: 300\n");
+    h.tools.OnExactly("adb", Shell({"wm", "size"}))
+        .Prints("Physical size: 1080x2400\nOverride size: 720x1600\n");
+    h.tools.OnExactly("adb", Shell({"wm", "density"}))
+        .Prints("Physical density: 440\nOverride density: 300\n");
     QSignalSpy requested(h.screen, &bw::input::ui::ScreenControls::ScreenInfoRequested);
     QSignalSpy loaded(h.screen, &bw::input::ui::ScreenControls::ScreenInfoLoaded);
     QVERIFY(h.ClickAndWait(button.toUtf8().constData()));
@@ -154,12 +156,30 @@ class ScreenKeysTest : public QObject {
     QTest::addColumn<QString>("density");
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
-    QTest::newRow("density empty") << "按钮EX1" << "" << "1080" << "2400";
-    QTest::newRow("density words") << "按钮EX1" << "320; reboot" << "1080" << "2400";
-    QTest::newRow("density too low") << "按钮EX1" << "10" << "1080" << "2400";
-    QTest::newRow("width negative") << "按钮EX7" << "320" << "-1080" << "2400";
-    QTest::newRow("height empty") << "按钮EX7" << "320" << "1080" << "";
-    QTest::newRow("height huge") << "按钮EX7" << "320" << "1080" << "99999";
+    QTest::newRow("density empty") << "按钮EX1"
+                                   << ""
+                                   << "1080"
+                                   << "2400";
+    QTest::newRow("density words") << "按钮EX1"
+                                   << "320; reboot"
+                                   << "1080"
+                                   << "2400";
+    QTest::newRow("density too low") << "按钮EX1"
+                                     << "10"
+                                     << "1080"
+                                     << "2400";
+    QTest::newRow("width negative") << "按钮EX7"
+                                    << "320"
+                                    << "-1080"
+                                    << "2400";
+    QTest::newRow("height empty") << "按钮EX7"
+                                  << "320"
+                                  << "1080"
+                                  << "";
+    QTest::newRow("height huge") << "按钮EX7"
+                                 << "320"
+                                 << "1080"
+                                 << "99999";
   }
   void WrongValuesAreRefusedBeforeAnythingIsSent() {
     QFETCH(QString, button);
@@ -191,15 +211,21 @@ class ScreenKeysTest : public QObject {
   }
 
   void KeysSendTheirCodes_data() {
-    QTest::addColumn<int>("item");      // key list row, or -1 for a pad button
+    QTest::addColumn<int>("item");  // key list row, or -1 for a pad button
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("code");
-    QTest::newRow("home") << 0 << "" << "3";
-    QTest::newRow("esc") << 5 << "" << "111";
-    QTest::newRow("volume down") << 7 << "" << "25";
-    QTest::newRow("pad up") << -1 << "超级按钮EX9" << "19";
-    QTest::newRow("pad right") << -1 << "超级按钮EX13" << "22";
-    QTest::newRow("pad centre") << -1 << "超级按钮EX10" << "23";
+    QTest::newRow("home") << 0 << ""
+                          << "3";
+    QTest::newRow("esc") << 5 << ""
+                         << "111";
+    QTest::newRow("volume down") << 7 << ""
+                                 << "25";
+    QTest::newRow("pad up") << -1 << "超级按钮EX9"
+                            << "19";
+    QTest::newRow("pad right") << -1 << "超级按钮EX13"
+                               << "22";
+    QTest::newRow("pad centre") << -1 << "超级按钮EX10"
+                                << "23";
   }
   void KeysSendTheirCodes() {
     QFETCH(int, item);

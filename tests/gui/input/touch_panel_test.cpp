@@ -1,5 +1,6 @@
-// The touch group of the screen tab on the real main window (offscreen): captures from a fake adb that serves a
-// PNG, the preview's fitting, tap, long press and two-click swipe, saving, and auto capture that never overlaps.
+// The touch group of the screen tab on the real main window (offscreen): captures from a fake adb that serves
+// a PNG, the preview's fitting, tap, long press and two-click swipe, saving, and auto capture that never
+// overlaps.
 #include "input/ui/touch_panel.h"
 
 #include <QApplication>
@@ -23,10 +24,10 @@
 #include "input/screenshot.h"
 #include "shell/main_window_widgets.h"
 
+using bw::input::ui::TouchPanel;
 using bw::testing::Args;
 using bw::testing::UiCall;
 using bw::testing::UiCallKind;
-using bw::input::ui::TouchPanel;
 
 namespace {
 
@@ -95,8 +96,8 @@ struct Harness : bw::testing::WindowHarness {
   std::vector<Args> Adb() const { return tools.CallsOf("adb"); }
   std::vector<std::string> SavedNames() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             bw::core::FsPath(bw::input::ScreenshotDir(globals.RunDir)))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(bw::core::FsPath(bw::input::ScreenshotDir(globals.RunDir)))) {
       const std::string name = bw::core::PathText(entry.path().filename());
       if (name != "screen.png") names.push_back(name);
     }
@@ -242,10 +243,12 @@ class TouchPanelTest : public QObject {
     const QPointF grab = strip->mapToGlobal(QPoint(10, 10));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), grab, Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(strip, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(-30, 12), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(-30, 12), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(strip, &move);
     QCOMPARE(panel->pos(), start + QPoint(-30, 12));
-    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(40, 40), Qt::NoButton, Qt::NoButton, {});
+    QMouseEvent hover(QEvent::MouseMove, QPointF(10, 10), grab + QPointF(40, 40), Qt::NoButton, Qt::NoButton,
+                      {});
     QApplication::sendEvent(strip, &hover);
     QCOMPARE(panel->pos(), start + QPoint(-30, 12));
   }

@@ -1,9 +1,9 @@
 #include "core/command.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/command_runner.h"
 
@@ -39,8 +39,8 @@ TEST(CommandTest, ToStringShowsProgramAndArguments) {
 
 // The display line means the same words to a real POSIX shell, however odd the arguments.
 TEST(CommandTest, ToStringReadsBackAsTheSameWordsInAShell) {
-  const std::vector<std::string> words = {"plain", "", "with space", "it's", "''", "\"x\"", "$(id)", "`id`",
-                                          "a\\b", "中文 参数", "two\nlines", "!"};
+  const std::vector<std::string> words = {"plain", "",     "with space", "it's",      "''",         "\"x\"",
+                                          "$(id)", "`id`", "a\\b",       "中文 参数", "two\nlines", "!"};
   Command shown{"printf", {"%s\\0"}, ""};
   shown.args.insert(shown.args.end(), words.begin(), words.end());
   const CommandResult result = RunCommand(Command{"/bin/sh", {"-c", shown.ToString()}, ""});

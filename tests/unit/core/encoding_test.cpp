@@ -47,13 +47,19 @@ TEST(Utf16, RoundTripWithTerminatorAndSurrogates) {
   // Conversion stops at the first zero unit.
   EXPECT_EQ(Utf16ToText("a\0b\0\0\0c\0"s), "ab");
   // An unpaired surrogate becomes U+FFFD.
-  EXPECT_EQ(Utf16ToText("\x00\xD8" "a\0"s), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(Utf16ToText("\x00\xD8"
+                        "a\0"s),
+            "\xEF\xBF\xBD"
+            "a");
 }
 
 TEST(Utf8ToText, KeepsValidTextAndReplacesInvalidBytes) {
   EXPECT_EQ(Utf8ToText("中文😀"), "中文😀");
-  EXPECT_EQ(Utf8ToText("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(Utf8ToText("\xE4\xB8"), "\xEF\xBF\xBD");           // truncated sequence
+  EXPECT_EQ(Utf8ToText("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(Utf8ToText("\xE4\xB8"), "\xEF\xBF\xBD");              // truncated sequence
   EXPECT_EQ(Utf8ToText("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
   EXPECT_EQ(Utf8ToText("a\0b"s), "a\0b"s);
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // encoded surrogate
@@ -62,12 +68,17 @@ TEST(Utf8ToText, KeepsValidTextAndReplacesInvalidBytes) {
 
 TEST(Gbk, RoundTripAndMissingCharacters) {
   const std::string gbk = Utf8ToGbk("中文ABC");
-  EXPECT_EQ(gbk, "\xD6\xD0\xCE\xC4" "ABC");
+  EXPECT_EQ(gbk,
+            "\xD6\xD0\xCE\xC4"
+            "ABC");
   EXPECT_EQ(GbkToUtf8(gbk), "中文ABC");
   // A character the code page lacks becomes "?".
   EXPECT_EQ(Utf8ToGbk("a😀b"), "a?b");
   // Invalid GBK does not stop the conversion.
-  EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(GbkToUtf8("a\xFF"
+                      "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(ConvertCharset, UnknownCharsetIsRefused) {

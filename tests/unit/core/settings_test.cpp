@@ -30,9 +30,11 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, EnsureOptionFileWritesTheDefaultsByteForByte) {
   ASSERT_TRUE(EnsureOptionFile(run_dir_));
-  const std::string want = "DisableBlur=FALSE\r\nTheme=BLACK\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=0\r\n"
-                           "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\n"
-                           "StoreRoute=" + std::string(StoreDefaultBaseUrl);
+  const std::string want =
+      "DisableBlur=FALSE\r\nTheme=BLACK\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=0\r\n"
+      "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\n"
+      "StoreRoute=" +
+      std::string(StoreDefaultBaseUrl);
   EXPECT_EQ(FileBytes(), want);
   // An existing file is left alone.
   WriteOptions("x=1");
@@ -74,8 +76,9 @@ TEST_F(SettingsTest, DefaultsDeriveTheInstallationEndpoints) {
 
 TEST_F(SettingsTest, WrongLineCountResetsEverySettingButBlankLinesDoNot) {
   // Nine lines (line 7 deleted): all ten settings go back to their defaults.
-  WriteOptions("DisableBlur=TURE\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
-               "StoreSource=Offical\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=https://a.example\r\n");
+  WriteOptions(
+      "DisableBlur=TURE\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
+      "StoreSource=Offical\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=https://a.example\r\n");
   LoadedOptions o = LoadOptions(run_dir_);
   EXPECT_TRUE(o.replaced_by_defaults);
   EXPECT_EQ(o.DisableBlurValue, "FALSE");
@@ -83,8 +86,9 @@ TEST_F(SettingsTest, WrongLineCountResetsEverySettingButBlankLinesDoNot) {
   EXPECT_EQ(FileBytes(), Utf8ToGbk(DefaultOptionText()));
 
   // Ten entries with a blank line between them still count ten.
-  WriteOptions("DisableBlur=TURE\r\n\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
-               "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=u\r\n");
+  WriteOptions(
+      "DisableBlur=TURE\r\n\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
+      "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=u\r\n");
   o = LoadOptions(run_dir_);
   EXPECT_FALSE(o.replaced_by_defaults);
   EXPECT_EQ(o.ThemeName, "BLUE");
@@ -105,7 +109,8 @@ TEST_F(SettingsTest, SaveRewritesWholeFileEndingWithCrLf) {
   EXPECT_EQ(LoadOptions(run_dir_).ThemeName, "皮肤");
   // Nothing is left behind by the atomic replace.
   int entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(FsPath(ConfigDir(run_dir_)))) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(FsPath(ConfigDir(run_dir_))))
+    ++entries;
   EXPECT_EQ(entries, 1);
 }
 

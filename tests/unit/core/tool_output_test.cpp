@@ -123,8 +123,9 @@ TEST(BadgingFailedTest, AnyDumpFailureMeansUnreadable) {
   EXPECT_TRUE(BadgingFailed(kAaptMissingFile));
   EXPECT_TRUE(BadgingFailed(kAaptNotAnApk));
   // A zip whose manifest was never compiled, as Debian's aapt answers it.
-  EXPECT_TRUE(BadgingFailed("ResourceType W 12-13 20:03:21  9546  9546 Bad XML block: header size 28257 or total "
-                            "size 1936025193 is larger than data size 12\n\nERROR: AndroidManifest.xml is corrupt\n"));
+  EXPECT_TRUE(BadgingFailed(
+      "ResourceType W 12-13 20:03:21  9546  9546 Bad XML block: header size 28257 or total "
+      "size 1936025193 is larger than data size 12\n\nERROR: AndroidManifest.xml is corrupt\n"));
   EXPECT_FALSE(BadgingFailed(kAaptBadging));
   EXPECT_FALSE(BadgingFailed(""));
 }

@@ -10,7 +10,8 @@ namespace {
 
 TEST(ToolVersionParsers, ReadTheRealToolsOutputs) {
   EXPECT_EQ(AdbVersionText(fake_tool::kAdbVersion), "29.0.6-debian");
-  EXPECT_EQ(AdbVersionText("Android Debug Bridge version 1.0.41\r\nVersion 33.0.3-8952118\r\n"), "33.0.3-8952118");
+  EXPECT_EQ(AdbVersionText("Android Debug Bridge version 1.0.41\r\nVersion 33.0.3-8952118\r\n"),
+            "33.0.3-8952118");
   EXPECT_EQ(ScrcpyVersionText("scrcpy 2.4 <https://github.com/Genymobile/scrcpy>\n"), "2.4");
   // aria2's version keeps the line end before "Copyright"; the caption relies on it.
   EXPECT_EQ(Aria2VersionText(fake_tool::kAria2Version), "1.36.0\n");

@@ -60,9 +60,19 @@ TEST(ParseBoxNumber, AcceptsOnlyWholeNumbersInRange) {
     std::optional<int> value;
   };
   const Case cases[] = {
-      {"440", 440}, {" 320 ", 320}, {"50", 50}, {"1200", 1200}, {"49", std::nullopt},
-      {"1201", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}, {"-300", std::nullopt},
-      {"3.5", std::nullopt}, {"0x1F", std::nullopt}, {"4 40", std::nullopt}, {"999999999999", std::nullopt},
+      {"440", 440},
+      {" 320 ", 320},
+      {"50", 50},
+      {"1200", 1200},
+      {"49", std::nullopt},
+      {"1201", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-300", std::nullopt},
+      {"3.5", std::nullopt},
+      {"0x1F", std::nullopt},
+      {"4 40", std::nullopt},
+      {"999999999999", std::nullopt},
       {"440; reboot", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -39,13 +39,15 @@ std::string Chunk(const std::string& type, const std::string& data) {
 
 // A small picture-shaped PNG: signature, IHDR with a zero byte and a \n inside, IDAT, IEND.
 std::string SmallPng() {
-  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", std::string("\x00\x00\x04\x38\x00\x00\x09\x60\x08\x06\x00\x00\x00", 13)) +
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         Chunk("IHDR", std::string("\x00\x00\x04\x38\x00\x00\x09\x60\x08\x06\x00\x00\x00", 13)) +
          Chunk("IDAT", "pixels\r\n\nmore") + Chunk("IEND", "");
 }
 
 TEST(PngFromCapture, CutsThePictureOutOfWhatAdbPrinted) {
   const std::string png = SmallPng();
-  const std::string daemon = "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
+  const std::string daemon =
+      "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
   struct Case {
     const char* name;
     std::string output;
@@ -135,10 +137,7 @@ TEST_F(CaptureScreenTest, AFailedCaptureKeepsThePreviousPicture) {
 
 TEST_F(CaptureScreenTest, AnUnreachableDeviceIsNotTriedTwice) {
   // What the real adb prints for a serial it does not know, after starting its server.
-  tools.On("adb", {"-s", "X1"})
-      .WithDaemonStart()
-      .PrintsToStderr("error: device 'X1' not found\n")
-      .Exits(1);
+  tools.On("adb", {"-s", "X1"}).WithDaemonStart().PrintsToStderr("error: device 'X1' not found\n").Exits(1);
   const CaptureResult result = CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir());
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("not found"), std::string::npos);

@@ -15,12 +15,13 @@ TEST(WindowsGeneration, VersionTable) {
     int major, minor, build, want;
   };
   const Case cases[] = {
-      {4, 0, 0, 0},      {5, 0, 2195, 1},     {5, 1, 2600, 2},  {5, 2, 3790, 3}, {5, 3, 0, 0},
-      {6, 0, 6000, 4},   {6, 1, 7601, 5},     {6, 2, 9200, 6},  {6, 3, 9600, 7}, {6, 4, 9841, 8},
-      {10, 0, 19045, 8}, {10, 0, 22631, 9},   {10, 0, 0, 8},    {6, 5, 0, 0},
+      {4, 0, 0, 0},      {5, 0, 2195, 1},   {5, 1, 2600, 2}, {5, 2, 3790, 3}, {5, 3, 0, 0},
+      {6, 0, 6000, 4},   {6, 1, 7601, 5},   {6, 2, 9200, 6}, {6, 3, 9600, 7}, {6, 4, 9841, 8},
+      {10, 0, 19045, 8}, {10, 0, 22631, 9}, {10, 0, 0, 8},   {6, 5, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WindowsGenerationFor(c.major, c.minor, c.build), c.want) << c.major << "." << c.minor << " " << c.build;
+    EXPECT_EQ(WindowsGenerationFor(c.major, c.minor, c.build), c.want)
+        << c.major << "." << c.minor << " " << c.build;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/user_processes.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,14 +10,14 @@ namespace {
 TEST(SelectProcesses, OnlyTheUsersToolsAndNeverOurselves) {
   const std::vector<ProcessInfo> all = {
       {10, 1000, "adb", "/opt/tools/ADB/adb"},
-      {11, 1000, "adb", "adb"},                      // started by name from PATH
-      {12, 0, "adb", "/usr/bin/adb"},                // another user's
+      {11, 1000, "adb", "adb"},        // started by name from PATH
+      {12, 0, "adb", "/usr/bin/adb"},  // another user's
       {13, 1000, "fastboot", "/usr/lib/android-sdk/platform-tools/fastboot"},
       {14, 1000, "adbd-helper", "/usr/bin/adbd-helper"},  // a longer name is another program
       {15, 1000, "bridgewick", "/opt/bw/bridgewick"},
-      {16, 1000, "adb", ""},                         // a zombie has no command line: its recorded name counts
+      {16, 1000, "adb", ""},  // a zombie has no command line: its recorded name counts
       {17, 1000, "bash", "C:\\tools\\adb"},
-      {20, 1000, "adb", "/opt/tools/ADB/adb"},       // ourselves
+      {20, 1000, "adb", "/opt/tools/ADB/adb"},  // ourselves
   };
   EXPECT_EQ(SelectProcesses(all, 1000, 20, {"adb", "fastboot"}), (std::vector<long>{10, 11, 13, 16, 17}));
   EXPECT_TRUE(SelectProcesses(all, 1000, 20, {}).empty());
