@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,9 @@ namespace bw::shell {
 class BackgroundJobs {
  public:
   // Results are handed to receiver's thread; receiver must outlive this object.
-  explicit BackgroundJobs(QObject* receiver) : receiver_(receiver) {}
+  // deadline, when given, bounds every run a job makes, so a device that stopped answering ends the job.
+  explicit BackgroundJobs(QObject* receiver, std::optional<std::chrono::milliseconds> deadline = std::nullopt)
+      : receiver_(receiver), deadline_(deadline) {}
   ~BackgroundJobs() { Shutdown(); }
   BackgroundJobs(const BackgroundJobs&) = delete;
   BackgroundJobs& operator=(const BackgroundJobs&) = delete;
@@ -34,8 +37,9 @@ class BackgroundJobs {
   template <typename Work, typename Done>
   core::CancelToken Run(Work work, Done done) {
     core::CancelToken token;
-    Start(token, [receiver = receiver_, token, work = std::move(work), done = std::move(done)]() mutable {
-      auto result = work(core::RunControl{token, std::nullopt});
+    Start(token, [receiver = receiver_, token, deadline = deadline_, work = std::move(work),
+                  done = std::move(done)]() mutable {
+      auto result = work(core::RunControl{token, deadline});
       QMetaObject::invokeMethod(
           receiver,
           [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
@@ -57,6 +61,7 @@ class BackgroundJobs {
   void Start(const core::CancelToken& token, std::function<void()> body);
 
   QObject* receiver_;
+  std::optional<std::chrono::milliseconds> deadline_;
   std::mutex mutex_;
   std::vector<Job> jobs_;  // finished ones are joined when the next one starts
   bool shut_down_ = false;

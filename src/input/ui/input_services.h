@@ -2,6 +2,7 @@
 // the user-interaction service, the runner and the device guard.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "core/command_runner.h"
@@ -9,6 +10,9 @@
 #include "core/user_interaction.h"
 
 namespace bw::input::ui {
+
+// No input, screen or capture call waits longer for a device that stopped answering.
+inline constexpr std::chrono::milliseconds kInputRunDeadline{60'000};
 
 struct InputServices {
   core::Globals* globals = nullptr;

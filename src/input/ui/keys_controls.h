@@ -8,7 +8,7 @@
 #include <string>
 
 #include "input/ui/input_services.h"
-#include "input/ui/input_worker.h"
+#include "shell/background_jobs.h"
 
 class QLineEdit;
 class QListWidget;
@@ -37,7 +37,7 @@ class KeysControls : public QObject {
   QLineEdit* text_box_ = nullptr;
   QPushButton* send_button_ = nullptr;
   shell::SlideSwitch* yadb_switch_ = nullptr;
-  InputWorker worker_{this};
+  shell::BackgroundJobs worker_{this, kInputRunDeadline};
 };
 
 }  // namespace bw::input::ui

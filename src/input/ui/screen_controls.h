@@ -10,7 +10,7 @@
 
 #include "core/command.h"
 #include "input/ui/input_services.h"
-#include "input/ui/input_worker.h"
+#include "shell/background_jobs.h"
 
 class QLabel;
 class QLineEdit;
@@ -64,7 +64,7 @@ class ScreenControls : public QObject {
   QWidget* tab_ = nullptr;
   std::string loaded_serial_;  // the device whose values the labels show or are being read
   int reload_generation_ = 0;
-  InputWorker worker_{this};
+  shell::BackgroundJobs worker_{this, kInputRunDeadline};
 };
 
 }  // namespace bw::input::ui

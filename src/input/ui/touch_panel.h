@@ -12,7 +12,7 @@
 #include "input/screen_fit.h"
 #include "input/screenshot.h"
 #include "input/ui/input_services.h"
-#include "input/ui/input_worker.h"
+#include "shell/background_jobs.h"
 
 class QComboBox;
 class QLabel;
@@ -77,7 +77,7 @@ class TouchPanel : public QObject {
   shell::SlideSwitch* auto_switch_ = nullptr;
   QTimer* timer_ = nullptr;
   bool capture_running_ = false;
-  InputWorker worker_{this};
+  shell::BackgroundJobs worker_{this, kInputRunDeadline};
 };
 
 }  // namespace bw::input::ui

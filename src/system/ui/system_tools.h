@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,7 +51,8 @@ class SystemTools : public QObject {
 
   shell::MainWindow& window_;
   const shell::AreaContext& context_;
-  shell::BackgroundJobs jobs_{this};
+  // A module install may take a while; nothing here waits longer for a device that stopped answering.
+  shell::BackgroundJobs jobs_{this, std::chrono::minutes(5)};
   QComboBox* reboot_combo_ = nullptr;
   QPushButton* reboot_button_ = nullptr;
   QPushButton* mirror_button_ = nullptr;
