@@ -127,6 +127,10 @@ struct Harness {
   ~Harness() {
     tools.Release();  // nothing held may keep a worker waiting
     controller->Shutdown();
+    // A question the test did not script fails it: a default answer would hide it.
+    for (const bw::testing::UiCall& call : ui.UnscriptedCalls()) {
+      QTest::qFail(("unscripted dialog: " + call.title + " / " + call.text).c_str(), __FILE__, __LINE__);
+    }
   }
 
   // As the program starts: the watcher and a refresh side by side.
