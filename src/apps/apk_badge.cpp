@@ -96,18 +96,7 @@ std::string AndroidVersionName(long api_level) {
   return name;
 }
 
-long SdkLevelFromText(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > (LONG_MAX - 9) / 10) return negative ? LONG_MIN : LONG_MAX;
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
+long SdkLevelFromText(std::string_view text) { return core::LeadingInteger(text); }
 
 ApkBadge ParseBadging(std::string_view tool_output) {
   const std::string text = core::Utf8ToText(core::NormaliseLineEnds(tool_output));

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace bw::core {
 
@@ -113,6 +114,19 @@ std::string ReplaceTexts(std::string_view text,
     result = std::move(out);
   }
   return result;
+}
+
+long LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (LONG_MAX - 9) / 10) return negative ? LONG_MIN : LONG_MAX;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace bw::core

@@ -35,6 +35,10 @@ std::string ReplaceTexts(std::string_view text,
 // Replaces every "#引号" with one double quote (markers and patterns written as plain literals).
 std::string ExpandQuotePlaceholder(std::string_view marker);
 
+// An integer read tolerantly: leading blanks (space, tab, CR, LF), an optional sign, then the digits up to
+// the first other character; 0 when there are none. Saturates at LONG_MIN / LONG_MAX instead of overflowing.
+long LeadingInteger(std::string_view text);
+
 // Lower-cases ASCII letters only; other bytes (UTF-8 sequences) pass unchanged.
 std::string AsciiLower(std::string_view text);
 

@@ -12,21 +12,6 @@ namespace {
 
 constexpr size_t kModelLimit = 64;
 
-// An integer read the way a tolerant conversion reads it: leading blanks, an optional sign, then digits up
-// to the first other character; 0 when there are none.
-long LeadingInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value > 100000000) break;  // no screen is that large; stop before overflow
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
-
 core::CommandResult Run(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
   return tools.runner->Run(command);
@@ -59,8 +44,8 @@ std::string ModelFromGetprop(const core::CommandResult& result) {
 
 DeviceType ClassifyScreenSize(std::string_view wm_size_output) {
   const std::string text = core::NormaliseLineEnds(wm_size_output);
-  const long width = LeadingInteger(core::TextBetween(text, ": ", "x"));
-  const long height = LeadingInteger(core::TextAfterLast(text, "x"));
+  const long width = core::LeadingInteger(core::TextBetween(text, ": ", "x"));
+  const long height = core::LeadingInteger(core::TextAfterLast(text, "x"));
   if (width == 0) return DeviceType::kNotDetected;
   if (height < 480 || width == height) return DeviceType::kWatch;
   if (width < height) return DeviceType::kPhone;

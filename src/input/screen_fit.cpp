@@ -2,18 +2,15 @@
 
 #include <cmath>
 
+#include "core/text.h"
+
 namespace bw::input {
 namespace {
 
 int LeadingNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 1'000'000) return 0;  // no screen has such a side; a garbled label reads as unknown
-  }
-  return static_cast<int>(value);
+  const long value = core::LeadingInteger(text);
+  // No screen has such a side; a garbled label reads as unknown.
+  return value < 0 || value > 1'000'000 ? 0 : static_cast<int>(value);
 }
 
 }  // namespace

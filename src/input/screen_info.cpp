@@ -40,11 +40,7 @@ ScreenInfo ParseScreenInfo(std::string_view wm_size_output, std::string_view wm_
 }
 
 SliderRange DensitySliderRange(std::string_view current_dpi) {
-  int d = 0;
-  for (char c : current_dpi) {
-    if (c < '0' || c > '9' || d > 100000) break;
-    d = d * 10 + (c - '0');
-  }
+  const int d = static_cast<int>(std::clamp(core::LeadingInteger(current_dpi), 0L, 100'000L));
   SliderRange range;
   range.maximum = d + 150;
   range.position = std::max(d, 50);

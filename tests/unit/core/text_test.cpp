@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 namespace bw::core {
 namespace {
 
@@ -63,6 +66,22 @@ TEST(ReplaceTexts, CaseInsensitiveInOrderAndEmptySearchIgnored) {
   EXPECT_EQ(ReplaceTexts("123456", {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}, {"6", ""}}), "6");
   // A replacement containing the search text is not searched again.
   EXPECT_EQ(ReplaceTexts("ab", {{"a", "aa"}}), "aab");
+}
+
+TEST(LeadingInteger, ReadsTheLeadingNumberAndNothingElse) {
+  const std::pair<const char*, long> cases[] = {
+      {"1080", 1080},
+      {"  1080x2400", 1080},
+      {"\r\n 42\r", 42},
+      {"-3 apps", -3},
+      {"+7", 7},
+      {"x100", 0},
+      {"", 0},
+      {"-", 0},
+      {"99999999999999999999999", LONG_MAX},
+      {"-99999999999999999999999", LONG_MIN},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(LeadingInteger(text), value) << text;
 }
 
 }  // namespace
