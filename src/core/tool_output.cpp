@@ -48,8 +48,10 @@ std::string NormaliseLineEnds(std::string_view text) {
   return out;
 }
 
-ToolOutput RunTool(CommandRunner& runner, const Command& command) {
-  CommandResult result = runner.Run(command);
+ToolOutput RunTool(CommandRunner& runner, const Command& command) { return RunTool(runner, command, {}); }
+
+ToolOutput RunTool(CommandRunner& runner, const Command& command, const RunControl& control) {
+  CommandResult result = runner.Run(command, control);
   ToolOutput output;
   output.started = result.started();
   output.text = NormaliseLineEnds(result.output);

@@ -9,6 +9,7 @@
 
 #include "core/command.h"
 #include "core/command_runner.h"
+#include "core/run_control.h"
 
 namespace bw::core {
 
@@ -53,6 +54,7 @@ struct ToolOutput {
 
 // Runs the command, waits for it, and normalises its output. Never throws.
 ToolOutput RunTool(CommandRunner& runner, const Command& command);
+ToolOutput RunTool(CommandRunner& runner, const Command& command, const RunControl& control);
 ToolOutput RunTool(const Command& command);  // on DefaultRunner()
 
 // The lines of text that contain needle (case-sensitive), each with its \n: the in-process stand-in for

@@ -1,6 +1,7 @@
 #include "device/device_list.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "core/adb_commands.h"
 #include "core/text.h"
@@ -12,14 +13,17 @@ namespace {
 
 constexpr size_t kModelLimit = 64;
 
+// A device that stops answering in the middle of a refresh must not hold the list for ever.
+constexpr std::chrono::seconds kQueryDeadline{20};
+
 core::CommandResult Run(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
-  return tools.runner->Run(command);
+  return tools.runner->Run(command, core::RunControl{std::nullopt, kQueryDeadline});
 }
 
 std::string RunText(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
-  return core::RunTool(*tools.runner, command).text;
+  return core::RunTool(*tools.runner, command, core::RunControl{std::nullopt, kQueryDeadline}).text;
 }
 
 // A listed device is used only with a serial; its state comes from outside and is shown only when checked.
