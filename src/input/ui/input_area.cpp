@@ -38,7 +38,7 @@ void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& cont
   auto built = std::make_shared<Built>();
   registry.AddToolsTab({kScreenTab, "屏幕", [&window, &context, built](QWidget* tab) {
                           auto* screen = new ScreenControls(tab, Services(window, context), tab);
-                          auto* group = shell::Place<QGroupBox>(tab, "分组框EX4", QRect(8, 112, 648, 292));
+                          auto* group = shell::Place<QGroupBox>(tab, "分组框EX4", QRect(8, 112, 640, 292));
                           group->setTitle(QString::fromUtf8("虚拟触控"));
                           // A child of the group made before the group's widgets, so it is destroyed (and
                           // its worker joined) before them.
