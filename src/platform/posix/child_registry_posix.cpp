@@ -84,11 +84,12 @@ void WaitForPidFds(std::vector<pollfd>& fds, std::chrono::steady_clock::time_poi
 
 }  // namespace
 
-bool RegisterChild(pid_t pid) {
+bool SpawnRegistered(const std::function<int(pid_t*)>& spawn, pid_t* pid, int* spawn_error) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   if (registry.refusing) return false;
-  registry.children[pid] = false;
+  *spawn_error = spawn(pid);
+  if (*spawn_error == 0) registry.children[*pid] = false;
   return true;
 }
 

@@ -219,26 +219,27 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
   std::vector<char*> envp = BuildEnvironment(request.env_changes, env_storage);
 
   pid_t pid = -1;
+  int rc = 0;
   const bool on_path = request.program.find('/') == std::string::npos;
-  const int rc =
-      on_path ? ::posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
-              : ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const bool allowed = posix::SpawnRegistered(
+      [&](pid_t* started) {
+        return on_path ? ::posix_spawnp(started, request.program.c_str(), &actions, &attr, argv.data(),
+                                        envp.data())
+                       : ::posix_spawn(started, request.program.c_str(), &actions, &attr, argv.data(),
+                                       envp.data());
+      },
+      &pid, &rc);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(write_fd);
+  if (!allowed) {
+    CloseFd(read_fd);
+    *error = "not starting " + request.program + ": the program is closing";
+    return false;
+  }
   if (rc != 0) {
     CloseFd(read_fd);
     *error = "cannot start " + request.program + ": " + ErrorText(rc);
-    return false;
-  }
-  if (!posix::RegisterChild(pid)) {
-    // The close sequence ran while we spawned: it never knew this child, so it is ours alone to end.
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    CloseFd(read_fd);
-    *error = "not starting " + request.program + ": the program is closing";
     return false;
   }
   s.pid = pid;
