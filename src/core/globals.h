@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/current_device.h"
+#include "core/run_mode.h"
 
 namespace bw::core {
 
@@ -37,8 +38,9 @@ struct Globals {
   int WindowsVersion = 0;  // major × 256 + minor; 0 off Windows
 
   // Set by StartUp.
-  std::string RunDir;   // no trailing separator
-  std::string ToolDir;  // RunDir + "/ADB/", with the trailing separator
+  RunMode Mode = RunMode::kPortable;  // read through IsInstalled, nowhere else
+  std::string RunDir;                 // no trailing separator
+  std::string ToolDir;                // RunDir + "/ADB/", with the trailing separator
   std::vector<std::string> StartupOptionLines;
   std::vector<std::string> CommandLineArgs;
 
@@ -59,6 +61,10 @@ struct Globals {
   Guarded<std::string> DialogText;
   Guarded<std::string> DialogAnswer;
 };
+
+// Whether the program runs from an installed tree (data in the user's folders, updates from the package
+// manager) rather than from a portable folder.
+inline bool IsInstalled(const Globals& globals) { return globals.Mode == RunMode::kInstalled; }
 
 // Fills the state that is known before anything else runs: the code page and the system version.
 void InitGlobals(Globals& globals);

@@ -13,17 +13,9 @@ void InitGlobals(Globals& globals) {
   globals.WindowsVersion = platform::WindowsVersion();
 }
 
-std::string ResolveRunDir() {
-  const char* forced = std::getenv(kRunDirVariable);
-  std::string dir;
-  if (forced && *forced) {
-    dir = forced;
-  } else {
-    dir = PathText(FsPath(platform::ExecutablePath()).parent_path());
-  }
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir;
-}
+std::string ResolveRunDir() { return ResolveRunLayout().run_dir; }
+
+RunLayout ResolveRunLayout() { return DecideRunLayout(ReadRunModeFacts()); }
 
 int LinkSystemTools(std::string_view tool_dir) {
   CreateDirectoryTree(tool_dir);
@@ -58,6 +50,12 @@ ToolkitState StartUp(Globals& globals, std::string run_dir, std::vector<std::str
   globals.StartupOptionLines = ReadOptionLines(globals.RunDir);
   globals.CommandLineArgs = std::move(args);
   return EnsureToolkit(globals.ToolDir);
+}
+
+ToolkitState StartUp(Globals& globals, const RunLayout& layout, std::vector<std::string> args) {
+  globals.Mode = layout.mode;
+  CreateDirectoryTree(layout.run_dir);
+  return StartUp(globals, layout.run_dir, std::move(args));
 }
 
 }  // namespace bw::core

@@ -21,6 +21,11 @@ bool IsWindows64Bit();
 
 // The directories of PATH searched for an executable called name; empty when none is found.
 std::string FindOnPath(std::string_view name);
+// True when this process may create files in the folder (false for a missing folder).
+bool IsWritableDirectory(std::string_view path);
+// The user's home folder: $HOME, else the account's entry; empty when neither is known.
+std::string HomeDirectory();
+
 // Asks the system to put a file's (or folder's) contents on the disk now; false when it could not.
 bool SyncToDisk(std::string_view path);
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -191,6 +192,20 @@ std::string FindOnPath(std::string_view name) {
     }
     start = end + 1;
   }
+  return {};
+}
+
+bool IsWritableDirectory(std::string_view path) {
+  const std::string dir(path);
+  std::error_code ec;
+  return !dir.empty() && fs::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string HomeDirectory() {
+  std::string home = Env("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
   return {};
 }
 

@@ -1,0 +1,50 @@
+#include "core/run_mode.h"
+
+#include <cstdlib>
+
+#include "core/files.h"
+#include "platform/system.h"
+
+namespace bw::core {
+
+namespace {
+
+std::string WithoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+RunLayout DecideRunLayout(const RunModeFacts& facts) {
+  if (!facts.forced_run_dir.empty()) {
+    return {RunMode::kPortable, WithoutTrailingSeparators(facts.forced_run_dir)};
+  }
+  if (facts.executable_dir_writable && !facts.installed_marker) {
+    return {RunMode::kPortable, WithoutTrailingSeparators(facts.executable_dir)};
+  }
+  std::string data_home = facts.xdg_data_home;
+  if (data_home.empty() || data_home.front() != '/') {
+    data_home = WithoutTrailingSeparators(facts.home.empty() ? std::string("/") : facts.home);
+    data_home = (data_home == "/" ? std::string() : data_home) + "/.local/share";
+  }
+  return {RunMode::kInstalled, WithoutTrailingSeparators(data_home) + "/bridgewick"};
+}
+
+RunModeFacts ReadRunModeFacts() {
+  RunModeFacts facts;
+  facts.forced_run_dir = Environment("BRIDGEWICK_RUN_DIR");
+  facts.executable_dir = PathText(FsPath(platform::ExecutablePath()).parent_path());
+  facts.executable_dir_writable = platform::IsWritableDirectory(facts.executable_dir);
+  facts.installed_marker = FileExists(facts.executable_dir + "/" + kInstalledMarker);
+  facts.xdg_data_home = Environment("XDG_DATA_HOME");
+  facts.home = platform::HomeDirectory();
+  return facts;
+}
+
+}  // namespace bw::core
