@@ -1,0 +1,200 @@
+#include "apps/install.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "apps/tool_runs.h"
+#include "core/adb_commands.h"
+#include "core/device_quote.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "core/tool_output.h"
+#include "core/tools.h"
+#include "platform/private_temp.h"
+
+namespace bw::apps {
+
+namespace {
+
+// A push moves the whole APK; the package manager may verify and optimise a large one for minutes.
+constexpr std::chrono::milliseconds kPushLimit = std::chrono::minutes(15);
+constexpr std::chrono::milliseconds kPmInstallLimit = std::chrono::minutes(10);
+constexpr std::string_view kInstallerPackage = "com.android.packageinstaller";
+
+std::string JoinLog(const std::string& what, const ToolRun& run) {
+  std::string log = run.Log();
+  if (log.empty()) return what;
+  return what + "\n" + log;
+}
+
+// Copies the APK into a fresh private folder. Returns the copy's path, or "" with *error set.
+std::string StageCopy(const std::string& apk_path, std::string* error) {
+  const std::string folder = platform::MakePrivateTempDir("bridgewick-install-");
+  if (folder.empty()) {
+    *error = "无法创建临时文件夹";
+    return {};
+  }
+  const std::filesystem::path target = core::FsPath(folder) / std::string(kStagingFileName);
+  std::error_code code;
+  std::filesystem::copy_file(core::FsPath(apk_path), target,
+                             std::filesystem::copy_options::overwrite_existing, code);
+  if (code) {
+    *error = "无法复制安装包到临时文件夹：" + code.message();
+    std::filesystem::remove_all(core::FsPath(folder), code);
+    return {};
+  }
+  return core::PathText(target);
+}
+
+bool RemoveStaging(const std::string& staged_path) {
+  if (staged_path.empty()) return true;
+  std::error_code code;
+  const std::filesystem::path file = core::FsPath(staged_path);
+  std::filesystem::remove_all(file.parent_path(), code);
+  return !std::filesystem::exists(file, code);
+}
+
+}  // namespace
+
+std::string SetOptionWord(std::string options, std::string_view word, bool checked) {
+  if (checked) return options + std::string(word);
+  return core::ReplaceTexts(options, {{std::string(word), ""}});
+}
+
+std::vector<std::string> OptionArguments(std::string_view options) {
+  std::vector<std::string> words;
+  for (const std::string& piece : core::SplitText(options, " ")) {
+    const std::string lower = core::AsciiLower(piece);
+    if (lower == "-g" || lower == "-r" || lower == "-d") words.push_back(lower);
+  }
+  return words;
+}
+
+bool IsWatchProductName(std::string_view product_output) {
+  const std::string first_line = core::TextBeforeFirst(core::NormaliseLineEnds(product_output), "\n");
+  for (std::string_view code : {"ARC", "MDS", "GLL"}) {
+    if (first_line.find(code) != std::string::npos) return true;
+  }
+  return false;
+}
+
+double SizeInMegabytes(unsigned long long bytes) { return static_cast<double>(bytes) / 1048576.0; }
+
+long long ParsePushedKilobytes(std::string_view du_output) {
+  const size_t tab = du_output.find('\t');
+  if (tab == std::string_view::npos) return 0;
+  const long value = core::LeadingInteger(du_output.substr(0, tab));
+  return value < 0 ? 0 : value;
+}
+
+int ProgressPercent(long long kilobytes, double size_mb) {
+  if (size_mb <= 0) return 0;
+  const float megabytes = static_cast<float>(kilobytes) / 1024.0f;
+  const double percent = std::trunc(static_cast<double>(megabytes) / size_mb * 100.0);
+  if (percent > 1e6) return 1000000;
+  return static_cast<int>(percent);
+}
+
+InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_dir, const std::string& serial,
+                         const std::string& apk_path, const InstallSettings& settings,
+                         const core::RunControl& control, const InstallProgress& progress) {
+  InstallResult result;
+  const ToolRun dump =
+      RunUnder(runner, core::AaptDumpBadging(tool_dir, apk_path), WithLimit(control, kLocalDumpLimit));
+  result.badging = dump.text;
+  const std::string package = core::TextBetween(dump.text, core::kBadgingPackageMarker, "'");
+  // A dump that names no package cannot be installed either (aapt missing, cut short, not an APK).
+  if (core::BadgingFailed(dump.text) || package.empty()) {
+    result.end = InstallEnd::kNotApk;
+    result.log = dump.Log();
+    return result;
+  }
+  if (core::IsAndroidPackageName(package)) result.package = package;
+  if (serial.empty()) {
+    result.end = InstallEnd::kNoDevice;
+    return result;
+  }
+  auto emit = [&progress](InstallEvent event) {
+    if (progress) progress(event);
+  };
+  const core::RunControl device_call = WithLimit(control, kDeviceCallLimit);
+  // Clean-up still runs after a cancel, but never waits long on a device that went away.
+  const core::RunControl cleanup{std::nullopt, std::chrono::seconds(15)};
+
+  if (settings.watch_mode) {
+    result.watch_mode = true;
+    const ToolRun disable = RunUnder(
+        runner, core::AdbPmDisableUser(tool_dir, serial, std::string(kInstallerPackage)), device_call);
+    emit({InstallEvent::Kind::kWatchModeOn, disable.Log(), {}, 0});
+  }
+
+  std::string stage_error;
+  result.staging_path = StageCopy(apk_path, &stage_error);
+  if (result.staging_path.empty()) {
+    result.end = InstallEnd::kFailed;
+    result.log = stage_error;
+    return result;
+  }
+  result.staging_removed = false;
+  std::error_code size_error;
+  const auto bytes = std::filesystem::file_size(core::FsPath(result.staging_path), size_error);
+  emit({InstallEvent::Kind::kStaged, {}, result.staging_path, size_error ? 0.0 : SizeInMegabytes(bytes)});
+
+  auto finish = [&](InstallEnd end, std::string log) {
+    result.end = end;
+    result.log = std::move(log);
+    result.staging_removed = RemoveStaging(result.staging_path);
+    return result;
+  };
+
+  if (settings.uninstall_first) {
+    if (result.package.empty()) {
+      return finish(InstallEnd::kFailed, "非法的软件包名！\n" + package);
+    }
+    // Not installed yet is the usual answer here and no reason to stop.
+    RunUnder(runner, core::AdbUninstall(tool_dir, serial, result.package), device_call);
+  }
+
+  const ToolRun push =
+      RunUnder(runner, core::AdbPush(tool_dir, serial, result.staging_path, core::kDeviceTempDir),
+               WithLimit(control, kPushLimit));
+  if (!push.completed || push.exit_status != 0) {
+    // A half-written file may be left on the device.
+    RunUnder(runner, core::AdbRemoveFile(tool_dir, serial, std::string(kDevicePackagePath)), cleanup);
+    return finish(InstallEnd::kFailed, JoinLog("adb push:", push));
+  }
+
+  const ToolRun install =
+      RunUnder(runner,
+               core::AdbPmInstall(tool_dir, serial, OptionArguments(settings.option_words),
+                                  std::string(kDevicePackagePath)),
+               WithLimit(control, kPmInstallLimit));
+  RunUnder(runner, core::AdbRemoveFile(tool_dir, serial, std::string(kDevicePackagePath)), cleanup);
+  const bool installed = install.completed && install.text.find(core::kSuccessMarker) != std::string::npos;
+  if (installed && settings.watch_mode) {
+    const ToolRun enable =
+        RunUnder(runner, core::AdbPmEnable(tool_dir, serial, std::string(kInstallerPackage)), cleanup);
+    result.watch_enable_log = enable.Log();
+  }
+  return finish(installed ? InstallEnd::kInstalled : InstallEnd::kFailed, install.Log());
+}
+
+InstallMessage InstallOutcomeMessage(const InstallResult& result) {
+  switch (result.end) {
+    case InstallEnd::kNotApk:
+      return {std::string(kNotApkNotice), "错误", true};
+    case InstallEnd::kNoDevice:
+      return {};
+    case InstallEnd::kInstalled:
+      if (result.watch_mode) {
+        return {"软件安装成功！现在可以放心断开连接了！\n" + result.watch_enable_log, "提示", false};
+      }
+      return {"软件安装成功，快去体验吧！", "提示", false};
+    case InstallEnd::kFailed:
+      break;
+  }
+  return {"安装失败，ADB返回错误日志：\n" + result.log, "错误", true};
+}
+
+}  // namespace bw::apps
