@@ -13,6 +13,8 @@ packages=(
   xvfb xauth
   # the tools the program drives
   adb fastboot aapt aria2 7zip android-framework-res xdg-utils
+  # the .apk association: MIME and desktop databases
+  shared-mime-info desktop-file-utils
   # Chinese texts
   fonts-wqy-microhei
 )
