@@ -1,0 +1,46 @@
+#include "store/store_client.h"
+
+#include "core/files.h"
+
+namespace bw::store {
+
+std::string FetchAnswer(net::WebClient& web, const StoreRequest& request) {
+  net::WebRequestOptions options;
+  if (request.post) {
+    options.method = 1;
+    options.post_text = request.body;
+    options.extra_headers = "Content-Type: application/x-www-form-urlencoded";
+  }
+  options.timeout_seconds = 15;
+  const net::WebResponse response = web.WebRequest(request.url, options);
+  if (!response.complete || response.status_text.rfind("200", 0) != 0) return {};
+  return response.bytes;
+}
+
+std::string StoreRoot(const std::string& run_dir) { return run_dir + "/Data/AppStore"; }
+std::string IconFolder(const std::string& run_dir) { return StoreRoot(run_dir) + "/ICON"; }
+std::string NoticeFolder(const std::string& run_dir) { return StoreRoot(run_dir) + "/Notice"; }
+std::string PictureFolder(const std::string& run_dir) { return StoreRoot(run_dir) + "/AppPicture"; }
+std::string TempFolder(const std::string& run_dir) { return StoreRoot(run_dir) + "/Temp"; }
+
+PackageDownload DownloadAppPackage(net::WebClient& web, core::CommandRunner& runner,
+                                   const std::string& tool_dir, const std::string& run_dir,
+                                   const std::string& base, long app_id, const core::RunControl& control) {
+  PackageDownload result;
+  result.link = ParseDownloadLink(FetchAnswer(web, DownloadLinkRequest(base, app_id)));
+  if (result.link.empty()) {
+    result.download.end = toolkit::DownloadEnd::kFailed;
+    result.download.error = "the store gave no download link";
+    return result;
+  }
+  const std::string folder = TempFolder(run_dir);
+  if (!core::CreateDirectoryTree(folder)) {
+    result.download.end = toolkit::DownloadEnd::kFailed;
+    result.download.error = "cannot create " + folder;
+    return result;
+  }
+  result.download = toolkit::DownloadToFolder(runner, tool_dir, result.link, folder, control, nullptr);
+  return result;
+}
+
+}  // namespace bw::store
