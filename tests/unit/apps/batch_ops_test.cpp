@@ -1,0 +1,129 @@
+#include "apps/batch_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/command_runner.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/tool_folder.h"
+
+namespace bw::apps {
+namespace {
+
+using State = BatchOutcome::State;
+using testing::Args;
+
+Args Shell(std::vector<std::string> words) {
+  Args args = {"-s", "X1", "shell"};
+  args.insert(args.end(), words.begin(), words.end());
+  return args;
+}
+
+BatchSettings Kind(BatchKind kind) {
+  BatchSettings settings;
+  settings.kind = kind;
+  return settings;
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tools_.ok()); }
+  std::vector<BatchOutcome> Run(BatchSettings settings, const std::vector<std::string>& packages,
+                                std::function<bool(int, const std::string&)> before = {}) {
+    settings.tool_dir = tools_.ToolDir();
+    settings.serial = "X1";
+    return RunBatch(core::DefaultRunner(), {}, settings, packages, before);
+  }
+  testing::FakeToolFolder tools_;
+};
+
+TEST_F(BatchTest, FreezeJudgesEachPackageByTheNewStateAndListsTheFailure) {
+  for (const char* name : {"com.a.one", "com.a.three"}) {
+    tools_.On("adb", Shell({"pm", "disable", name}))
+        .PrintsToStderr("Exception occurred while executing 'disable':\njava.lang.SecurityException: no\n");
+    tools_.On("adb", Shell({"pm", "disable-user", name}))
+        .Prints(std::string("Package ") + name + " new state: disabled-user\n");
+  }
+  tools_.On("adb", Shell({"pm", "disable"})).PrintsToStderr("Error: Unknown package: com.a.two\n");
+  const auto outcomes =
+      Run(Kind(BatchKind::kFreeze), {"com.a.one", "com.a.two", "com.x;reboot", "com.a.three"});
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(outcomes[1].state, State::kFailed);
+  EXPECT_NE(outcomes[1].text.find("Unknown package"), std::string::npos) << outcomes[1].text;
+  EXPECT_EQ(outcomes[2].state, State::kFailed);
+  EXPECT_EQ(outcomes[2].text, "非法的软件包名！");
+  EXPECT_EQ(outcomes[3].state, State::kDone);
+  for (const Args& call : tools_.CallsOf("adb")) {
+    for (const std::string& arg : call) EXPECT_EQ(arg.find("reboot"), std::string::npos);
+  }
+  const std::string summary = BatchSummaryText(BatchKind::kFreeze, outcomes);
+  EXPECT_EQ(summary.rfind("已冻结全部选中应用！\n成功 2 个，失败 2 个。", 0), 0u) << summary;
+  EXPECT_NE(summary.find("\ncom.a.two\t失败：Error: Unknown package: com.a.two"), std::string::npos)
+      << summary;
+}
+
+TEST_F(BatchTest, UninstallRemovesSystemAppsOnlyWhenAllowed) {
+  tools_.On("adb", {"-s", "X1", "uninstall", "com.a.user"}).Prints("Success\n");
+  tools_.On("adb", {"-s", "X1", "uninstall", "com.a.sys"}).Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n");
+  tools_.On("adb", Shell({"pm", "path", "com.a.sys"})).Prints("package:/system/app/Sys/Sys.apk\n");
+  tools_.On("adb", {"-s", "X1", "uninstall", "com.a.gone"})
+      .Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n");
+  tools_.On("adb", Shell({"pm", "path", "com.a.gone"})).Exits(1);
+  tools_.On("adb", Shell({"pm", "uninstall", "--user", "0", "com.a.sys"})).Prints("Success\n");
+
+  auto outcomes = Run(Kind(BatchKind::kUninstall), {"com.a.user", "com.a.sys", "com.a.gone"});
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(outcomes[1].state, State::kFailed);
+  EXPECT_EQ(outcomes[2].state, State::kFailed);
+  EXPECT_EQ(outcomes[2].text, "该应用未安装！");
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 5u);  // no removal of the system app
+
+  BatchSettings allowed = Kind(BatchKind::kUninstall);
+  allowed.allow_system_removal = true;
+  outcomes = Run(allowed, {"com.a.sys"});
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(tools_.CallsOf("adb").back(), Shell({"pm", "uninstall", "--user", "0", "com.a.sys"}));
+}
+
+TEST_F(BatchTest, ExtractSavesEachApkAndReportsTheFailedPull) {
+  testing::TempDir out;
+  tools_.On("adb", Shell({"pm", "path", "com.a.one"})).Prints("package:/data/app/one/base.apk\n");
+  tools_.On("adb", Shell({"pm", "path", "com.a.two"})).Prints("package:/data/app/two/base.apk\n");
+  tools_.On("adb", {"-s", "X1", "pull", "/data/app/one/base.apk"}).WritesFile("{arg:4}", "one");
+  tools_.On("adb", {"-s", "X1", "pull", "/data/app/two/base.apk"})
+      .PrintsToStderr("adb: error: failed to copy '/data/app/two/base.apk': connection reset\n")
+      .Exits(1);
+  BatchSettings settings = Kind(BatchKind::kExtract);
+  settings.folder = out.path();
+  const auto outcomes = Run(settings, {"com.a.one", "com.a.two"});
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(outcomes[0].text, out.File("com.a.one.apk"));
+  EXPECT_EQ(testing::ReadTextFile(out.File("com.a.one.apk")), "one");
+  EXPECT_EQ(outcomes[1].state, State::kFailed);
+  EXPECT_NE(outcomes[1].text.find("connection reset"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out.File("com.a.two.apk")));
+}
+
+TEST_F(BatchTest, CancelStopsBeforeTheNextPackage) {
+  tools_.On("adb", Shell({"pm", "disable-user"})).Prints("Package x new state: disabled-user\n");
+  std::vector<int> seen;
+  const auto outcomes = Run(Kind(BatchKind::kFreeze), {"com.a.one", "com.a.two", "com.a.three"},
+                            [&](int index, const std::string&) {
+                              seen.push_back(index);
+                              return index < 1;
+                            });
+  EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(outcomes[1].state, State::kNotRun);
+  EXPECT_EQ(outcomes[2].state, State::kNotRun);
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 2u);
+  const std::string summary = BatchSummaryText(BatchKind::kFreeze, outcomes);
+  EXPECT_EQ(summary.rfind("操作已取消", 0), 0u) << summary;
+  EXPECT_NE(summary.find("com.a.three\t未处理"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bw::apps
