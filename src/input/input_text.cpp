@@ -18,4 +18,11 @@ std::optional<std::string> EscapeForInputText(std::string_view text) {
   return out;
 }
 
+bool TypingFailed(const core::CommandResult& result) {
+  if (!result.started()) return true;
+  return result.output.find("rror") != std::string::npos ||
+         result.output.find("Exception") != std::string::npos ||
+         result.output.find("not found") != std::string::npos;
+}
+
 }  // namespace bw::input

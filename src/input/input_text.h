@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/command_runner.h"
+
 namespace bw::input {
 
 // The argument `input text` needs to type text: every space becomes "%s"; everything else is kept as is
@@ -13,5 +15,8 @@ namespace bw::input {
 // outside printable ASCII (Chinese, emoji, control characters) or a literal "%s", which it would turn into a
 // space. Empty text gives an empty result.
 std::optional<std::string> EscapeForInputText(std::string_view text);
+
+// The device's or adb's sign that a typing run failed (it could not start, or its answer names an error).
+bool TypingFailed(const core::CommandResult& result);
 
 }  // namespace bw::input

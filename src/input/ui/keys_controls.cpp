@@ -29,14 +29,6 @@ struct TextAnswer {
   std::string output;
 };
 
-// The device's or adb's sign that typing failed.
-bool TypingFailed(const core::CommandResult& result) {
-  if (!result.started()) return true;
-  return result.output.find("rror") != std::string::npos ||
-         result.output.find("Exception") != std::string::npos ||
-         result.output.find("not found") != std::string::npos;
-}
-
 }  // namespace
 
 KeysControls::KeysControls(QWidget* tab, InputServices services, QObject* parent)

@@ -1,0 +1,400 @@
+#include "cli/cli.h"
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "cli/json_writer.h"
+#include "core/adb_commands.h"
+#include "core/files.h"
+#include "core/tool_output.h"
+#include "core/tools.h"
+#include "device/device_list.h"
+#include "fastboot/fastboot_commands.h"
+#include "input/input_commands.h"
+#include "input/input_text.h"
+#include "input/screenshot.h"
+#include "system/system_commands.h"
+
+namespace bw::cli {
+
+namespace {
+
+using core::CommandResult;
+
+// fastboot waits for ever when its device is gone; a script must not hang with it.
+constexpr std::chrono::seconds kFastbootDeadline{60};
+constexpr std::chrono::seconds kAdbDeadline{120};
+
+struct Options {
+  bool text = false;
+  std::optional<std::string> serial;  // -s given (possibly empty, which is refused)
+  std::vector<std::string> words;     // the command and its operands
+  std::vector<std::string> flags;     // other options, for the command to judge
+};
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+CliResult Fail(int status, const std::string& message) {
+  return {status, {}, "bridgewick-cli: " + message + "\n"};
+}
+CliResult Fail(const Failure& failure) { return Fail(failure.status, failure.message); }
+
+// Options may stand anywhere; "--" ends them, so a text beginning with "-" can be sent.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options options;
+  bool operands_only = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (operands_only || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.words.push_back(arg);
+    } else if (arg == "--") {
+      operands_only = true;
+    } else if (arg == "--text") {
+      options.text = true;
+    } else if (arg == "-s" || arg == "--serial") {
+      if (i + 1 == args.size()) {
+        *error = arg + " needs a serial";
+        return std::nullopt;
+      }
+      options.serial = args[++i];
+    } else {
+      options.flags.push_back(arg);
+    }
+  }
+  return options;
+}
+
+// A serial as given on the command line: non-empty and free of spaces and control characters, so it names one
+// device and nothing else.
+bool UsableSerial(std::string_view serial) {
+  if (serial.empty()) return false;
+  for (char c : serial) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// The serial to work on among the listed devices: the one named by -s, else the single one attached.
+// want_state: the state the command needs ("device" for adb, "fastboot" for fastboot).
+std::optional<std::string> ChooseSerial(const Options& options, const std::vector<core::ListedDevice>& listed,
+                                        std::string_view want_state, Failure* failure) {
+  if (options.serial) {
+    if (!UsableSerial(*options.serial)) {
+      *failure = {kExitUsage, "-s needs a device serial (not empty, without spaces)"};
+      return std::nullopt;
+    }
+    return *options.serial;
+  }
+  if (listed.empty()) {
+    *failure = {kExitNoDevice, want_state == core::kFastbootState ? "no device in fastboot mode is attached"
+                                                                  : "no device is attached"};
+    return std::nullopt;
+  }
+  if (listed.size() > 1) {
+    std::vector<std::string> serials;
+    for (const core::ListedDevice& device : listed) serials.push_back(device.serial);
+    *failure = {kExitNoDevice, "several devices are attached (" + Join(serials) + "): choose one with -s"};
+    return std::nullopt;
+  }
+  const core::ListedDevice& only = listed.front();
+  if (only.state != want_state) {
+    *failure = {kExitNoDevice, "device " + only.serial + " is " + only.state + ", not ready"};
+    return std::nullopt;
+  }
+  return only.serial;
+}
+
+std::optional<std::string> AdbSerial(const Options& options, const CliContext& context, Failure* failure) {
+  if (options.serial) return ChooseSerial(options, {}, core::kDeviceState, failure);
+  return ChooseSerial(options, device::ListAdbDevices({context.tool_dir, context.runner}), core::kDeviceState,
+                      failure);
+}
+
+std::optional<std::string> FastbootSerial(const Options& options, const CliContext& context,
+                                          Failure* failure) {
+  if (options.serial) return ChooseSerial(options, {}, core::kFastbootState, failure);
+  core::RunControl control;
+  control.deadline = kFastbootDeadline;
+  const CommandResult listing = context.runner->Run(core::FastbootDevices(context.tool_dir), control);
+  std::vector<core::ListedDevice> devices =
+      core::ParseFastbootDevices(core::NormaliseLineEnds(listing.output));
+  std::erase_if(devices, [](const core::ListedDevice& device) { return !UsableSerial(device.serial); });
+  return ChooseSerial(options, devices, core::kFastbootState, failure);
+}
+
+core::RunControl WithDeadline(std::chrono::seconds deadline) {
+  core::RunControl control;
+  control.deadline = deadline;
+  return control;
+}
+
+// A tool's answer for a failure message: what it printed, else why the run ended.
+std::string Answer(const CommandResult& result) {
+  std::string text = core::NormaliseLineEnds(result.started() ? result.output : result.error);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) text = result.error;
+  return text;
+}
+
+const char* EntryKindName(device::EntryKind kind) {
+  switch (kind) {
+    case device::EntryKind::kWatch:
+      return "watch";
+    case device::EntryKind::kPhone:
+      return "phone";
+    case device::EntryKind::kTablet:
+      return "tablet";
+    case device::EntryKind::kOffline:
+      return "offline";
+    case device::EntryKind::kFastboot:
+      return "fastboot";
+    case device::EntryKind::kUnauthorized:
+      return "unauthorized";
+    case device::EntryKind::kNoPermissions:
+      return "no-permissions";
+    case device::EntryKind::kSpecialMode:
+      return "special-mode";
+    case device::EntryKind::kOtherState:
+      return "other-state";
+  }
+  return "unknown";
+}
+
+bool Extra(const Options& options, size_t operands, std::string* error) {
+  if (!options.flags.empty()) {
+    *error = "unknown option " + options.flags.front();
+    return true;
+  }
+  if (options.words.size() != operands + 1) {
+    *error = options.words.front() + ": wrong number of arguments";
+    return true;
+  }
+  return false;
+}
+
+CliResult Devices(const Options& options, const CliContext& context) {
+  if (options.serial) return Fail(kExitUsage, "devices takes no -s");
+  const device::DeviceList list =
+      device::BuildDeviceList({context.tool_dir, context.runner}, context.verify_device);
+  CliResult result;
+  JsonWriter json;
+  json.BeginObject().Key("devices").BeginArray();
+  for (const device::DeviceEntry& entry : list.entries) {
+    json.BeginObject()
+        .Key("serial")
+        .String(entry.device.serial)
+        .Key("state")
+        .String(entry.device.state)
+        .Key("mode")
+        .String(entry.device.fastboot ? "fastboot" : "adb")
+        .Key("kind")
+        .String(EntryKindName(entry.kind))
+        .Key("model")
+        .String(entry.model)
+        .Key("text")
+        .String(entry.text)
+        .EndObject();
+    result.out += entry.device.serial + "\t" + entry.device.state + "\t" + entry.text + "\n";
+  }
+  json.EndArray().EndObject();
+  if (!options.text) result.out = json.text() + "\n";
+  return result;
+}
+
+CliResult Screenshot(const Options& options, const CliContext& context) {
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const std::string& target = options.words[1];
+  const input::CaptureResult capture = input::CaptureScreen(*context.runner, context.tool_dir, *serial,
+                                                            context.run_dir, WithDeadline(kAdbDeadline));
+  if (!capture.ok) return Fail(kExitFailed, "no screenshot was taken: " + capture.error);
+  std::string png;
+  if (!core::ReadFileBytes(capture.path, &png) || !core::WriteFileAtomic(target, png)) {
+    return Fail(kExitFailed, "cannot write " + target);
+  }
+  const char* road = capture.road == input::CaptureRoad::kExecOut ? "exec-out" : "pull";
+  if (options.text) return {kExitOk, target + "\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("file")
+      .String(target)
+      .Key("bytes")
+      .Integer(static_cast<std::int64_t>(png.size()))
+      .Key("road")
+      .String(road)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
+CliResult Text(const Options& options, const CliContext& context) {
+  const std::string& text = options.words[1];
+  if (text.empty()) return Fail(kExitUsage, "text: nothing to send");
+  const std::optional<std::string> escaped = input::EscapeForInputText(text);
+  if (!escaped) {
+    return Fail(kExitUsage,
+                "the device's input command types only ASCII letters, digits and symbols (and no \"%s\"); "
+                "send other text with yadb from the program");
+  }
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const CommandResult result = context.runner->Run(input::AdbTypeText(context.tool_dir, *serial, *escaped),
+                                                   WithDeadline(kAdbDeadline));
+  if (input::TypingFailed(result) || result.end != core::RunEnd::kExited) {
+    return Fail(kExitFailed, "the text was not sent: " + Answer(result));
+  }
+  if (options.text) return {kExitOk, "sent\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("text")
+      .String(text)
+      .Key("sent")
+      .Boolean(true)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
+CliResult Key(const Options& options, const CliContext& context) {
+  // Android's key codes are small non-negative numbers.
+  const std::optional<int> code = input::ParseBoxNumber(options.words[1], 0, 999);
+  if (!code) return Fail(kExitUsage, "key: CODE must be a key code from 0 to 999");
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const CommandResult result =
+      context.runner->Run(core::AdbKeyEvent(context.tool_dir, *serial, *code), WithDeadline(kAdbDeadline));
+  if (result.end != core::RunEnd::kExited || result.exit_status != 0) {
+    return Fail(kExitFailed, "the key was not sent: " + Answer(result));
+  }
+  if (options.text) return {kExitOk, "sent\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("key")
+      .Integer(*code)
+      .Key("sent")
+      .Boolean(true)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
+// The reboot targets by their sub-command word: adb's reboot mode, "system" for a plain reboot and "poweroff"
+// for "-p".
+std::optional<int> RebootTargetIndex(std::string_view word) {
+  if (word == "system") return 0;
+  if (word == "poweroff") return 7;
+  for (size_t i = 1; i < system::kRebootTargets.size(); ++i) {
+    if (word == system::kRebootTargets[i].mode && word.front() != '-') return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+CliResult Reboot(const Options& options, const CliContext& context) {
+  const std::optional<int> index = RebootTargetIndex(options.words[1]);
+  if (!index) {
+    return Fail(kExitUsage,
+                "reboot: TARGET is one of system, recovery, bootloader, fastboot, edl, download, "
+                "autodloader, poweroff");
+  }
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const CommandResult result = context.runner->Run(
+      system::AdvancedRebootCommand(context.tool_dir, *serial, *index), WithDeadline(kAdbDeadline));
+  if (result.end != core::RunEnd::kExited || result.exit_status != 0 ||
+      system::AdbAnswerFailed(result.output)) {
+    return Fail(kExitFailed, "the device did not take the reboot: " + Answer(result));
+  }
+  if (options.text) return {kExitOk, std::string(system::kRebootTargets[*index].text) + "\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("target")
+      .String(options.words[1])
+      .Key("sent")
+      .Boolean(true)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
+CliResult FastbootSize(const Options& options, const CliContext& context) {
+  Failure failure;
+  const std::optional<std::string> serial = FastbootSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const CommandResult result = context.runner->Run(fastboot::FastbootUserdataSize(context.tool_dir, *serial),
+                                                   WithDeadline(kFastbootDeadline));
+  const std::optional<double> size = fastboot::ParseUserdataSizeGb(result.output);
+  if (!size) return Fail(kExitFailed, "the userdata size could not be read: " + Answer(result));
+  const std::string text = fastboot::SizeText(*size);
+  if (options.text) return {kExitOk, text + " GB\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("userdata_gb")
+      .Number(*size)
+      .Key("userdata_text")
+      .String(text)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
+struct CommandSpec {
+  const char* name;
+  size_t operands;
+  CliResult (*run)(const Options&, const CliContext&);
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"devices", 0, Devices}, {"screenshot", 1, Screenshot}, {"text", 1, Text},
+    {"key", 1, Key},         {"reboot", 1, Reboot},         {"fastboot-size", 0, FastbootSize},
+};
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: bridgewick-cli [--text] COMMAND [-s SERIAL] [ARGUMENTS]\n"
+         "  devices                   the attached devices\n"
+         "  screenshot [-s S] FILE    save the device's screen as a PNG file\n"
+         "  text [-s S] TEXT          type ASCII text on the device\n"
+         "  key [-s S] CODE           press a key by its key code\n"
+         "  reboot [-s S] TARGET      system, recovery, bootloader, fastboot, edl, download, autodloader,\n"
+         "                            poweroff\n"
+         "  fastboot-size [-s S]      the userdata partition's size of a device in fastboot mode\n"
+         "Without -s the one attached device is used. Answers are JSON; --text prints them for people.\n";
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const CliContext& context) {
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, &error);
+  if (!options) return Fail(kExitUsage, error);
+  for (const std::string& flag : options->flags) {
+    if (flag == "-h" || flag == "--help") return {kExitOk, UsageText(), {}};
+  }
+  if (options->words.empty()) return {kExitUsage, {}, UsageText()};
+  for (const CommandSpec& command : kCommands) {
+    if (options->words.front() != command.name) continue;
+    if (Extra(*options, command.operands, &error)) return Fail(kExitUsage, error);
+    return command.run(*options, context);
+  }
+  return Fail(kExitUsage, "unknown command " + options->words.front() + " (see --help)");
+}
+
+}  // namespace bw::cli

@@ -1,0 +1,300 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/json_writer.h"
+#include "core/command_runner.h"
+#include "core/files.h"
+#include "fixtures/tool_folder.h"
+#include "net/json_document.h"
+
+namespace bw::cli {
+namespace {
+
+using testing::Args;
+using testing::FakeToolFolder;
+
+constexpr const char* kTwoDevices = "List of devices attached\nA1\tdevice\nB2\tdevice\n\n";
+constexpr const char* kOneDevice = "List of devices attached\nA1\tdevice\n\n";
+
+std::string SmallPng() {
+  // Signature, IHDR, IEND with their real CRCs: a complete PNG as screencap prints it.
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         std::string(
+             "\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89", 25) +
+         std::string("\x00\x00\x00\x00IEND\xae\x42\x60\x82", 12);
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // Without a rule the fake adb answers as if no device were attached; these two devices answer quietly.
+  CliTest() {
+    tools.On("adb", {"-s", "A1"}).Prints("");
+    tools.On("adb", {"-s", "B2"}).Prints("");
+  }
+  CliResult Run(const Args& args) {
+    CliContext context;
+    context.runner = &runner;
+    context.tool_dir = tools.ToolDir();
+    context.run_dir = tools.RunDir();
+    context.verify_device = false;
+    return RunCli(args, context);
+  }
+  // Every adb call that named a device, with the serial it named.
+  std::vector<std::string> SerialsNamed() const {
+    std::vector<std::string> serials;
+    for (const Args& call : tools.CallsOf("adb")) {
+      for (size_t i = 0; i + 1 < call.size(); ++i) {
+        if (call[i] == "-s") serials.push_back(call[i + 1]);
+      }
+      if (!call.empty() && call.back() == "-s") serials.push_back("<missing>");
+    }
+    return serials;
+  }
+
+  FakeToolFolder tools;
+  core::ProcessCommandRunner runner;
+};
+
+TEST_F(CliTest, DevicesListsEveryEntryAsJson) {
+  tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\nC3\tunauthorized\n\n");
+  tools.On("adb", {"-s", "A1", "shell"}).Prints("Pixel 7\n");
+  tools.On("fastboot", {"devices"}).Prints("F9\tfastboot\n");
+  const CliResult result = Run({"devices"});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  net::JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(result.out)) << result.out;
+  ASSERT_EQ(doc.GetCount("devices"), 3);
+  EXPECT_EQ(doc.GetText("devices[0].serial"), "A1");
+  EXPECT_EQ(doc.GetText("devices[0].state"), "device");
+  EXPECT_EQ(doc.GetText("devices[0].mode"), "adb");
+  EXPECT_EQ(doc.GetText("devices[1].serial"), "C3");
+  EXPECT_EQ(doc.GetText("devices[1].state"), "unauthorized");
+  EXPECT_EQ(doc.GetText("devices[1].kind"), "unauthorized");
+  EXPECT_EQ(doc.GetText("devices[2].serial"), "F9");
+  EXPECT_EQ(doc.GetText("devices[2].mode"), "fastboot");
+
+  const CliResult text = Run({"--text", "devices"});
+  EXPECT_EQ(text.status, kExitOk);
+  EXPECT_NE(text.out.find("C3\tunauthorized\t"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('{'), std::string::npos);
+}
+
+TEST_F(CliTest, WithoutSerialTheOneAttachedDeviceIsUsedAndOtherwiseNothingRuns) {
+  struct Case {
+    const char* name;
+    const char* listing;
+    int status;
+    const char* message;  // part of the error text
+  };
+  const Case cases[] = {
+      {"one device", kOneDevice, kExitOk, ""},
+      {"none", "List of devices attached\n\n", kExitNoDevice, "no device is attached"},
+      {"several", kTwoDevices, kExitNoDevice, "several devices are attached (A1, B2)"},
+      {"not authorised", "List of devices attached\nA1\tunauthorized\n\n", kExitNoDevice, "unauthorized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.ClearCalls();
+    tools.On("adb", {"devices"}).Prints(c.listing);
+    const CliResult result = Run({"key", "3"});
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == kExitOk) {
+      EXPECT_EQ(tools.CallsOf("adb").back(), (Args{"-s", "A1", "shell", "input", "keyevent", "3"}));
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(tools.CallsOf("adb"), (std::vector<Args>{{"devices"}}));  // nothing reached a device
+    }
+  }
+}
+
+TEST_F(CliTest, AGivenSerialIsUsedAsIsAndAnEmptyOneNeverReachesAdb) {
+  tools.On("adb", {"devices"}).Prints(kTwoDevices);
+  CliResult result = Run({"key", "-s", "B2", "4"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(tools.CallsOf("adb"), (std::vector<Args>{{"-s", "B2", "shell", "input", "keyevent", "4"}}));
+
+  tools.ClearCalls();
+  const std::vector<Args> refused = {
+      {"key", "-s", "", "4"},           {"text", "-s", "", "hi"},
+      {"reboot", "-s", "", "recovery"}, {"screenshot", "-s", "", "x.png"},
+      {"key", "-s", " ", "4"},          {"key", "4", "-s"},
+      {"fastboot-size", "-s", ""},
+  };
+  for (const Args& args : refused) {
+    SCOPED_TRACE(args.front() + " " + std::to_string(args.size()));
+    result = Run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_NE(result.err, "");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(tools.Calls(), std::vector<Args>{});
+}
+
+TEST_F(CliTest, CommandsSendWhatThePagesSend) {
+  struct Case {
+    Args args;
+    Args adb_call;
+    const char* json;
+  };
+  const Case cases[] = {
+      {{"key", "-s", "A1", "111"},
+       {"-s", "A1", "shell", "input", "keyevent", "111"},
+       R"({"serial":"A1","key":111,"sent":true})"},
+      {{"text", "-s", "A1", "a b;$(x)&%"},
+       {"-s", "A1", "shell", "input", "text", "'a%sb;$(x)&%'"},
+       R"({"serial":"A1","text":"a b;$(x)&%","sent":true})"},
+      {{"reboot", "-s", "A1", "recovery"},
+       {"-s", "A1", "reboot", "recovery"},
+       R"({"serial":"A1","target":"recovery","sent":true})"},
+      {{"reboot", "-s", "A1", "system"},
+       {"-s", "A1", "reboot"},
+       R"({"serial":"A1","target":"system","sent":true})"},
+      {{"reboot", "-s", "A1", "poweroff"},
+       {"-s", "A1", "reboot", "-p"},
+       R"({"serial":"A1","target":"poweroff","sent":true})"},
+      {{"-s", "A1", "--", "text", "-x"},  // "--" lets a text begin with "-"
+       {"-s", "A1", "shell", "input", "text", "-x"},
+       R"({"serial":"A1","text":"-x","sent":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    tools.ClearCalls();
+    const CliResult result = Run(c.args);
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.out, std::string(c.json) + "\n");
+    ASSERT_EQ(tools.CallsOf("adb").size(), 1u);
+    EXPECT_EQ(tools.CallsOf("adb")[0], c.adb_call);
+  }
+}
+
+TEST_F(CliTest, WrongInputIsRefusedBeforeAnythingRuns) {
+  const std::vector<Args> refused = {
+      {},
+      {"nonsense"},
+      {"key", "-s", "A1", "home"},
+      {"key", "-s", "A1", "-1"},
+      {"key", "-s", "A1"},
+      {"key", "-s", "A1", "3", "4"},
+      {"reboot", "-s", "A1", "-p"},
+      {"reboot", "-s", "A1", "sideways"},
+      {"text", "-s", "A1", "中文"},
+      {"text", "-s", "A1", "50%s"},
+      {"text", "-s", "A1", ""},
+      {"devices", "-s", "A1"},
+      {"devices", "--bogus"},
+  };
+  for (const Args& args : refused) {
+    SCOPED_TRACE(args.empty() ? std::string("(none)") : args.front() + " " + args.back());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_NE(result.err, "");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(tools.Calls(), std::vector<Args>{});
+  EXPECT_EQ(Run({"--help"}).status, kExitOk);
+}
+
+TEST_F(CliTest, ToolFailuresGiveNonZeroWithTheToolsText) {
+  tools.On("adb", {"-s", "A1", "shell", "input", "keyevent"})
+      .PrintsToStderr("error: device 'A1' not found\n")
+      .Exits(1);
+  tools.On("adb", {"-s", "A1", "shell", "input", "text"})
+      .Prints("Exception occurred while executing 'text'\n");
+  tools.On("adb", {"-s", "A1", "reboot"}).PrintsToStderr("error: closed\n").Exits(1);
+  struct Case {
+    Args args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"key", "-s", "A1", "3"}, "device 'A1' not found"},
+      {{"text", "-s", "A1", "hello"}, "Exception occurred"},
+      {{"reboot", "-s", "A1", "bootloader"}, "error: closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CliResult result = Run(c.args);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  tools.RemoveTool("adb");
+  const CliResult missing = Run({"key", "-s", "A1", "3"});
+  EXPECT_EQ(missing.status, kExitFailed);
+  EXPECT_NE(missing.err, "");
+}
+
+TEST_F(CliTest, ScreenshotWritesThePictureToTheNamedFile) {
+  tools.On("adb", {"devices"}).Prints(kOneDevice);
+  tools.On("adb", {"-s", "A1", "exec-out", "screencap", "-p"}).WithDaemonStart().Prints(SmallPng());
+  const std::string target = tools.RunDir() + "/shot 1.png";
+  const CliResult result = Run({"screenshot", target});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  std::string bytes;
+  ASSERT_TRUE(core::ReadFileBytes(target, &bytes));
+  EXPECT_EQ(bytes, SmallPng());
+  net::JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(result.out));
+  EXPECT_EQ(doc.GetText("file"), target);
+  EXPECT_EQ(doc.GetText("road"), "exec-out");
+  EXPECT_EQ(doc.GetText("bytes"), std::to_string(SmallPng().size()));
+
+  // A device that gives no picture leaves the file as it was and says so.
+  tools.On("adb", {"-s", "A1", "exec-out"}).PrintsToStderr("error: device offline\n").Exits(1);
+  const CliResult failed = Run({"screenshot", "-s", "A1", target});
+  EXPECT_EQ(failed.status, kExitFailed);
+  EXPECT_NE(failed.err.find("device offline"), std::string::npos) << failed.err;
+  ASSERT_TRUE(core::ReadFileBytes(target, &bytes));
+  EXPECT_EQ(bytes, SmallPng());
+}
+
+TEST_F(CliTest, FastbootSizeReadsTheAnswerOfTheOneFastbootDevice) {
+  tools.On("fastboot", {"devices"}).Prints("F9\tfastboot\n");
+  tools.On("fastboot", {"-s", "F9", "getvar", "partition-size:userdata"})
+      .PrintsToStderr("partition-size:userdata: 0x1bc2ffb000\nFinished. Total time: 0.001s\n");
+  CliResult result = Run({"fastboot-size"});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, R"({"serial":"F9","userdata_gb":119.235653632,"userdata_text":"119.235653632"})"
+                        "\n");
+  EXPECT_EQ(Run({"--text", "fastboot-size", "-s", "F9"}).out, "119.235653632 GB\n");
+
+  tools.On("fastboot", {"devices"}).Prints("");
+  result = Run({"fastboot-size"});
+  EXPECT_EQ(result.status, kExitNoDevice);
+  EXPECT_NE(result.err.find("fastboot mode"), std::string::npos);
+
+  tools.On("fastboot", {"-s", "F9", "getvar"}).PrintsToStderr("getvar:partition-size:userdata FAILED\n");
+  result = Run({"fastboot-size", "-s", "F9"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_NE(result.err.find("FAILED"), std::string::npos);
+}
+
+TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\t\x01"), R"("a\"b\\c\n\t\u0001")");
+  EXPECT_EQ(JsonString("中文"), "\"中文\"");
+  EXPECT_EQ(JsonString("x\xff"
+                       "y"),
+            "\"x\xEF\xBF\xBDy\"");
+  EXPECT_EQ(JsonString("\xe4\xb8"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");  // cut-off sequence
+  JsonWriter json;
+  json.BeginObject()
+      .Key("a")
+      .BeginArray()
+      .Integer(1)
+      .Boolean(false)
+      .Null()
+      .EndArray()
+      .Key("b")
+      .Number(0.5)
+      .EndObject();
+  EXPECT_EQ(json.text(), R"({"a":[1,false,null],"b":0.5})");
+}
+
+}  // namespace
+}  // namespace bw::cli
