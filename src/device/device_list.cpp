@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <chrono>
+#include <thread>
 
 #include "core/adb_commands.h"
 #include "core/text.h"
 #include "core/tools.h"
 #include "core/user_interaction.h"
+#include "device/device_info_parse.h"
 
 namespace bw::device {
 namespace {
@@ -24,6 +26,17 @@ core::CommandResult Run(const DeviceTools& tools, const core::Command& command) 
 std::string RunText(const DeviceTools& tools, const core::Command& command) {
   if (tools.runner == nullptr) return {};
   return core::RunTool(*tools.runner, command, core::RunControl{std::nullopt, kQueryDeadline}).text;
+}
+
+constexpr const char* kProbeSeparator = "@@bridgewick-probe@@";
+
+// The physical value of a "wm" answer ("Physical size: 1080x2400" → "1080x2400"); empty when absent.
+std::string PhysicalValue(std::string_view output, std::string_view label) {
+  for (const std::string& line : core::SplitText(core::NormaliseLineEnds(output), "\n")) {
+    const size_t at = line.find(label);
+    if (at != std::string::npos) return line.substr(at + label.size());
+  }
+  return {};
 }
 
 // A listed device is used only with a serial; its state comes from outside and is shown only when checked.
@@ -56,6 +69,17 @@ DeviceType ClassifyScreenSize(std::string_view wm_size_output) {
   return DeviceType::kTablet;
 }
 
+DeviceType ClassifyScreen(std::string_view wm_size_output, std::string_view wm_density_output) {
+  const long density = core::LeadingInteger(PhysicalValue(wm_density_output, "Physical density:"));
+  const std::string size = PhysicalValue(wm_size_output, "Physical size:");
+  const long width = core::LeadingInteger(core::TextBeforeFirst(size, "x"));
+  const long height = core::LeadingInteger(core::TextAfterLast(size, "x"));
+  if (density <= 0 || width <= 0 || height <= 0) return ClassifyScreenSize(wm_size_output);
+  if (height < 480 || width == height) return DeviceType::kWatch;
+  const long smallest_dp = std::min(width, height) * 160 / density;
+  return smallest_dp >= 600 ? DeviceType::kTablet : DeviceType::kPhone;
+}
+
 DeviceEntry OnlineEntry(std::string_view model, std::string_view serial, DeviceType type) {
   EntryKind kind = EntryKind::kPhone;
   if (type == DeviceType::kWatch) kind = EntryKind::kWatch;
@@ -86,6 +110,27 @@ DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, boo
   return ClassifyScreenSize(RunText(tools, core::AdbWmSize(tools.tool_dir, std::string(serial))));
 }
 
+std::string DeviceProbeScript() {
+  const std::string separator = std::string("; echo ") + kProbeSeparator + "; ";
+  return "getprop ro.product.model" + separator + "wm size" + separator + "wm density";
+}
+
+DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool verify_device) {
+  const std::string bare(serial);
+  if (!verify_device)
+    return {ModelFromGetprop(Run(tools, core::AdbGetprop(tools.tool_dir, bare, "ro.product.model"))), {}};
+  if (bare.empty()) return {};
+  const core::Command command{
+      core::ToolProgram(tools.tool_dir, core::kAdbTool), {"-s", bare, "shell", DeviceProbeScript()}, {}};
+  core::CommandResult result = Run(tools, command);
+  const std::vector<std::string> sections = SplitSections(result.output, kProbeSeparator);
+  // Only a script that ran answers: otherwise the output is adb's complaint, not a model.
+  if (sections.size() != 3) return {};
+  result.output = sections[0];
+  result.exit_status = 0;
+  return {ModelFromGetprop(result), ClassifyScreen(sections[1], sections[2])};
+}
+
 std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
   std::vector<core::ListedDevice> devices =
       core::ParseAdbDevices(RunText(tools, core::AdbDevices(tools.tool_dir)));
@@ -96,15 +141,23 @@ std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
 DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
   DeviceList list;
   list.adb_devices = ListAdbDevices(tools);
-  for (const core::ListedDevice& device : list.adb_devices) {
+  std::vector<DeviceFacts> facts(list.adb_devices.size());
+  {
+    std::vector<std::jthread> probes;
+    for (size_t i = 0; i < list.adb_devices.size(); ++i) {
+      if (list.adb_devices[i].state != kReadyState) continue;
+      probes.emplace_back([&tools, &list, &facts, i, verify_device] {
+        facts[i] = ProbeDevice(tools, list.adb_devices[i].serial, verify_device);
+      });
+    }
+  }
+  for (size_t i = 0; i < list.adb_devices.size(); ++i) {
+    const core::ListedDevice& device = list.adb_devices[i];
     if (device.state != kReadyState) {
       list.entries.push_back(StateEntry(device));
-      continue;
+    } else {
+      list.entries.push_back(OnlineEntry(facts[i].model, device.serial, facts[i].type));
     }
-    const std::string model =
-        ModelFromGetprop(Run(tools, core::AdbGetprop(tools.tool_dir, device.serial, "ro.product.model")));
-    list.entries.push_back(
-        OnlineEntry(model, device.serial, ClassifyDevice(tools, device.serial, verify_device)));
   }
   for (const core::ListedDevice& device :
        core::ParseFastbootDevices(RunText(tools, core::FastbootDevices(tools.tool_dir)))) {

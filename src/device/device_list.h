@@ -39,6 +39,11 @@ std::string ModelFromGetprop(const core::CommandResult& result);
 // (an override line therefore gives the height). 0 when no width can be read.
 DeviceType ClassifyScreenSize(std::string_view wm_size_output);
 
+// The type from "wm size" and "wm density": with a readable physical density, a watch by the size rule
+// above (square, or shorter than 480), else a tablet when its smallest side is 600 dp or more (side ÷
+// (density ÷ 160)), else a phone; without one, ClassifyScreenSize alone.
+DeviceType ClassifyScreen(std::string_view wm_size_output, std::string_view wm_density_output);
+
 // Entries as the devices page shows them.
 DeviceEntry OnlineEntry(std::string_view model, std::string_view serial, DeviceType type);
 // An adb device in any state but "device": its state's tag and colour, then the serial.
@@ -54,11 +59,21 @@ struct DeviceTools {
 // The device type of a serial from its screen size; 0 without running anything when verify_device is off.
 DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, bool verify_device);
 
+// What one device-side run tells of a device in the "device" state: its model and, with verify_device,
+// its type (model, size and density read by one script).
+struct DeviceFacts {
+  std::string model;
+  DeviceType type = DeviceType::kNotDetected;
+};
+DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool verify_device);
+// The device-side script of that run (after "adb -s SERIAL shell"): fixed text, no outside value in it.
+std::string DeviceProbeScript();
+
 // The adb devices now attached (serials checked: none empty), from one "adb devices" run.
 std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools);
 
-// Runs "adb devices", the model and size queries of each device in the "device" state (no other state can
-// answer them), and "fastboot devices"; the entries in order (adb devices first).
+// Runs "adb devices", ProbeDevice for each device in the "device" state (no other state can answer), all
+// devices side by side, and "fastboot devices"; the entries in order (adb devices first).
 struct DeviceList {
   std::vector<DeviceEntry> entries;
   std::vector<core::ListedDevice> adb_devices;  // the same "adb devices" listing, for the small combo

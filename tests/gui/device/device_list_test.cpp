@@ -1,6 +1,8 @@
 // The device list controller over its own list, labels and combo (offscreen), with the fake tool folder as
 // its tools and the scripted user-interaction service answering for the user. The watcher reads a real
 // "adb track-devices" byte stream whose frames the test releases one by one.
+#include "device/device_list.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,13 +162,22 @@ struct Harness {
   }
 };
 
+// The device list asks each device for its model, screen size and density in one run.
+void AnswerProbe(FakeToolFolder& tools, const std::string& serial, const std::string& model,
+                 const std::string& size, const std::string& density = "") {
+  const std::string sep = "@@bridgewick-probe@@\n";
+  tools.OnExactly("adb", {"-s", serial, "shell", bw::device::DeviceProbeScript()})
+      .Prints(model + "\n" + sep + "Physical size: " + size + "\n" + sep +
+              (density.empty() ? std::string() : "Physical density: " + density + "\n"));
+}
+
 void AnswerModels(FakeToolFolder& tools) {
   tools.On("adb", {"-s", "A1", "shell", "getprop"}).Prints("Pixel 7\n");
-  tools.On("adb", {"-s", "A1", "shell", "wm", "size"}).Prints("Physical size: 1080x2400\n");
   tools.On("adb", {"-s", "B2", "shell", "getprop"}).Prints("Tab S9\n");
-  tools.On("adb", {"-s", "B2", "shell", "wm", "size"}).Prints("Physical size: 2560x1600\n");
   tools.On("adb", {"-s", "C3", "shell", "getprop"}).Prints("Watch 4\n");
-  tools.On("adb", {"-s", "C3", "shell", "wm", "size"}).Prints("Physical size: 454x454\n");
+  AnswerProbe(tools, "A1", "Pixel 7", "1080x2400", "420");
+  AnswerProbe(tools, "B2", "Tab S9", "2560x1600", "320");
+  AnswerProbe(tools, "C3", "Watch 4", "454x454", "320");
 }
 
 }  // namespace
@@ -434,8 +445,8 @@ void DeviceListTest::ScreenSizesChooseTheIcons() {
   for (const auto& d : devices) {
     listing += std::string(d.serial) + "\tdevice\n";
     h.tools.On("adb", {"-s", d.serial, "shell", "getprop"}).Prints(std::string("M-") + d.serial + "\n");
-    h.tools.On("adb", {"-s", d.serial, "shell", "wm", "size"})
-        .Prints(std::string("Physical size: ") + d.size + "\n");
+    // No density: the size rule decides.
+    AnswerProbe(h.tools, d.serial, std::string("M-") + d.serial, d.size);
   }
   h.tools.On("adb", {"devices"}).Prints(listing + "\n");
   h.Refresh();
@@ -449,7 +460,8 @@ void DeviceListTest::ScreenSizesChooseTheIcons() {
   h.tools.ClearCalls();
   h.Refresh();
   for (int i = 0; i < 5; ++i) QCOMPARE(h.Kind(i), int(EntryKind::kPhone));
-  for (const Args& call : h.tools.CallsOf("adb")) QVERIFY(call.size() < 4 || call[3] != "wm");
+  for (const Args& call : h.tools.CallsOf("adb"))
+    QVERIFY(call.size() < 4 || call[3].find("wm") == std::string::npos);
 }
 
 void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {

@@ -23,6 +23,7 @@
 
 #include "core/endpoints.h"
 #include "core/settings.h"
+#include "device/device_list.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/tool_folder.h"
@@ -59,11 +60,20 @@ bool Called(const FakeToolFolder& tools, const std::string& tool, const Args& ar
 
 const char kTwoDevices[] = "List of devices attached\nA1\tdevice\nB2\tdevice\n\n";
 
+// The device list asks each device for its model, screen size and density in one run.
+void AnswerProbe(FakeToolFolder& tools, const std::string& serial, const std::string& model,
+                 const std::string& size, const std::string& density = "") {
+  const std::string sep = "@@bridgewick-probe@@\n";
+  tools.OnExactly("adb", {"-s", serial, "shell", bw::device::DeviceProbeScript()})
+      .Prints(model + "\n" + sep + "Physical size: " + size + "\n" + sep +
+              (density.empty() ? std::string() : "Physical density: " + density + "\n"));
+}
+
 void AnswerModels(FakeToolFolder& tools) {
   tools.On("adb", {"-s", "A1", "shell", "getprop"}).Prints("Pixel 7\n");
-  tools.On("adb", {"-s", "A1", "shell", "wm", "size"}).Prints("Physical size: 1080x2400\n");
   tools.On("adb", {"-s", "B2", "shell", "getprop"}).Prints("Tab S9\n");
-  tools.On("adb", {"-s", "B2", "shell", "wm", "size"}).Prints("Physical size: 2560x1600\n");
+  AnswerProbe(tools, "A1", "Pixel 7", "1080x2400", "420");
+  AnswerProbe(tools, "B2", "Tab S9", "2560x1600", "320");
 }
 
 }  // namespace

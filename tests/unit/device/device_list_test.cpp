@@ -138,6 +138,42 @@ TEST(ClassifyScreenSize, ByWidthAndHeight) {
   for (const Case& c : cases) EXPECT_EQ(ClassifyScreenSize(c.output), c.type) << c.output;
 }
 
+// The screen as a device reports it, density included: the smallest side in dp decides phone or tablet;
+// without a density the size rule above decides.
+TEST(ClassifyScreen, BySmallestWidthInDpWhenTheDensityIsKnown) {
+  struct Case {
+    std::string size;
+    std::string density;
+    DeviceType type;
+  };
+  const Case cases[] = {
+      {"Physical size: 1600x2560\n", "Physical density: 320\n", DeviceType::kTablet},  // portrait, 800 dp
+      {"Physical size: 2560x1600\r\n", "Physical density: 320\r\n", DeviceType::kTablet},
+      {"Physical size: 1080x2400\n", "Physical density: 440\n", DeviceType::kPhone},   // 392 dp
+      {"Physical size: 1200x1920\n", "Physical density: 320\n", DeviceType::kTablet},  // exactly 600 dp
+      {"Physical size: 1440x3200\n", "Physical density: 560\nOverride density: 160\n", DeviceType::kPhone},
+      {"Physical size: 454x454\n", "Physical density: 320\n", DeviceType::kWatch},
+      {"Physical size: 360x400\n", "Physical density: 240\n", DeviceType::kWatch},
+      // No density: the size rule and its examples.
+      {"Physical size: 1600x2560\n", "/system/bin/sh: wm: not found\n", DeviceType::kPhone},
+      {"Physical size: 2560x1600\n", "", DeviceType::kTablet},
+      {"Physical size: 400x800\n", "", DeviceType::kPhone},
+      {"Physical size: 454x454\n", "", DeviceType::kWatch},
+      {"", "Physical density: 440\n", DeviceType::kNotDetected},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyScreen(c.size, c.density), c.type) << c.size << c.density;
+}
+
+// What one probe run prints, and the key the table answers it by.
+const char kSep[] = "@@bridgewick-probe@@";
+std::string ProbeKey(const std::string& serial) {
+  return "adb -s " + serial + " shell getprop ro.product.model; echo " + kSep + "; wm size; echo " + kSep +
+         "; wm density";
+}
+std::string ProbeAnswer(const std::string& model, const std::string& size, const std::string& density) {
+  return model + kSep + "\n" + size + kSep + "\n" + density;
+}
+
 const char kEveryState[] =
     "List of devices attached\n"
     "A1\tdevice\n"
@@ -155,10 +191,8 @@ TEST(BuildDeviceList, QueriesOnlyUsableDevicesAndListsTheOthersByState) {
       "error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n";
   runner.answers = {
       {"adb devices", {kEveryState}},
-      {"adb -s A1 shell getprop ro.product.model", {"Pixel 7\n"}},
-      {"adb -s A1 shell wm size", {"Physical size: 1080x2400\n"}},
-      {"adb -s C3 shell getprop ro.product.model", {unauthorized_answer, 1}},
-      {"adb -s C3 shell wm size", {unauthorized_answer, 1}},
+      {ProbeKey("A1"), {ProbeAnswer("Pixel 7\n", "Physical size: 1080x2400\n", "Physical density: 420\n")}},
+      {ProbeKey("C3"), {unauthorized_answer, 1}},
       {"fastboot devices", {"HT7A1B\tfastboot\n"}},
   };
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
@@ -176,27 +210,33 @@ TEST(BuildDeviceList, QueriesOnlyUsableDevicesAndListsTheOthersByState) {
       {EntryKind::kFastboot, "[Fastboot]→HT7A1B\t", kFastbootColour, {"HT7A1B", "fastboot", true}, ""},
   };
   EXPECT_EQ(list.entries, expected);
-  EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", "adb -s A1 shell getprop ro.product.model",
-                                                  "adb -s A1 shell wm size", "fastboot devices"}));
+  EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", ProbeKey("A1"), "fastboot devices"}));
   EXPECT_EQ(list.adb_devices.size(), 6u);
 }
 
 TEST(BuildDeviceList, ModelsAndTypes) {
   TableRunner runner;
   runner.answers = {
-      {"adb devices", {"List of devices attached\nA1\tdevice\nB2\tdevice\n\n"}},
+      {"adb devices", {"List of devices attached\nA1\tdevice\nB2\tdevice\nC3\tdevice\n\n"}},
+      {ProbeKey("A1"), {ProbeAnswer("Watch 4\n", "Physical size: 454x454\n", "Physical density: 320\n")}},
+      {ProbeKey("B2"),
+       {ProbeAnswer("Tab S9\r\n", "Physical size: 1600x2560\r\n", "Physical density: 320\r\n")}},
+      {ProbeKey("C3"), {"error: device 'C3' not found\n", 1}},
       {"adb -s A1 shell getprop ro.product.model", {"Watch 4\n"}},
-      {"adb -s A1 shell wm size", {"Physical size: 454x454\n"}},
       {"adb -s B2 shell getprop ro.product.model", {"Tab S9\r\n"}},
-      {"adb -s B2 shell wm size", {"Physical size: 2560x1600\r\n"}},
       {"fastboot devices", {""}},
   };
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
-  ASSERT_EQ(list.entries.size(), 2u);
+  ASSERT_EQ(list.entries.size(), 3u);
   EXPECT_EQ(list.entries[0].kind, EntryKind::kWatch);
   EXPECT_EQ(list.entries[0].text, "Watch 4→A1");
-  EXPECT_EQ(list.entries[1].kind, EntryKind::kTablet);
+  EXPECT_EQ(list.entries[1].kind, EntryKind::kTablet);  // a portrait tablet
   EXPECT_EQ(list.entries[1].text, "Tab S9→B2");
+  // A device gone between the listing and its probe: adb's complaint is no model.
+  EXPECT_EQ(list.entries[2].kind, EntryKind::kPhone);
+  EXPECT_EQ(list.entries[2].text, "→C3");
+  // One run per device, whatever the order the side-by-side runs took.
+  EXPECT_EQ(runner.ran.size(), 5u);
 
   // Without verification no size is asked and every device is a phone.
   runner.ran.clear();

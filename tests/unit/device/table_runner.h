@@ -1,8 +1,10 @@
 // A command runner for the device tests: answers each command from a table keyed by "tool arg arg…" (the
-// tool by its file name) and records what ran. A command with no answer could not start.
+// tool by its file name) and records what ran. A command with no answer could not start. Safe to call from
+// several threads (the device list asks its devices side by side); set the table before.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@ class TableRunner : public core::CommandRunner {
   core::CommandResult Run(const core::Command& command) override {
     std::string key = command.program.substr(command.program.rfind('/') + 1);
     for (const auto& arg : command.args) key += " " + arg;
-    ran.push_back(key);
+    {
+      std::lock_guard lock(mutex_);
+      ran.push_back(key);
+    }
     core::CommandResult result;
     auto it = answers.find(key);
     if (it == answers.end() || command.program.empty()) return result;
@@ -35,6 +40,9 @@ class TableRunner : public core::CommandRunner {
   core::CommandResult RunStreaming(const core::Command& command, const core::ChunkObserver&) override {
     return Run(command);
   }
+
+ private:
+  std::mutex mutex_;
 };
 
 }  // namespace bw::device::testing
