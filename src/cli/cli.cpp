@@ -1,9 +1,13 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string_view>
 
+#include "apps/app_lists.h"
+#include "apps/install.h"
+#include "apps/label_cache.h"
 #include "cli/json_writer.h"
 #include "core/adb_commands.h"
 #include "core/files.h"
@@ -170,10 +174,13 @@ const char* EntryKindName(device::EntryKind kind) {
   return "unknown";
 }
 
-bool Extra(const Options& options, size_t operands, std::string* error) {
-  if (!options.flags.empty()) {
-    *error = "unknown option " + options.flags.front();
-    return true;
+bool Extra(const Options& options, size_t operands, const std::vector<std::string_view>& allowed,
+           std::string* error) {
+  for (const std::string& flag : options.flags) {
+    if (std::find(allowed.begin(), allowed.end(), flag) == allowed.end()) {
+      *error = "unknown option " + flag;
+      return true;
+    }
   }
   if (options.words.size() != operands + 1) {
     *error = options.words.front() + ": wrong number of arguments";
@@ -356,15 +363,115 @@ CliResult FastbootSize(const Options& options, const CliContext& context) {
   return {kExitOk, json.text() + "\n", {}};
 }
 
+bool HasFlag(const Options& options, std::string_view flag) {
+  return std::find(options.flags.begin(), options.flags.end(), flag) != options.flags.end();
+}
+
+CliResult Apps(const Options& options, const CliContext& context) {
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const bool system_apps = HasFlag(options, "--system");
+  apps::UserAppsOptions user_options;
+  user_options.cache_path = apps::LabelCache::PathIn(context.run_dir);
+  const apps::AppListResult list =
+      system_apps
+          ? apps::LoadSystemApps(*context.runner, context.tool_dir, *serial, WithDeadline(kAdbDeadline))
+          : apps::LoadUserApps(*context.runner, context.tool_dir, *serial, WithDeadline(kAdbDeadline),
+                               user_options);
+  if (!list.ok) return Fail(kExitFailed, "the app list could not be read: " + list.error);
+  CliResult result;
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("system")
+      .Boolean(system_apps)
+      .Key("apps")
+      .BeginArray();
+  for (const apps::AppEntry& app : list.apps) {
+    json.BeginObject()
+        .Key("package")
+        .String(app.package)
+        .Key("label")
+        .String(app.label)
+        .Key("label_source")
+        .String(apps::LabelSourceName(app.source))
+        .Key("apk_path")
+        .String(app.apk_path)
+        .EndObject();
+    result.out += app.package + "\t" + app.label + "\n";
+  }
+  json.EndArray().EndObject();
+  if (!options.text) result.out = json.text() + "\n";
+  return result;
+}
+
+CliResult Install(const Options& options, const CliContext& context) {
+  const std::string& apk = options.words[1];
+  if (!core::FileExists(apk)) return Fail(kExitUsage, "install: no file " + apk);
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  apps::InstallSettings settings;
+  settings.option_words =
+      apps::SetOptionWord(settings.option_words, apps::kGrantWord, HasFlag(options, "-g"));
+  settings.option_words =
+      apps::SetOptionWord(settings.option_words, apps::kReplaceWord, HasFlag(options, "-r"));
+  settings.option_words =
+      apps::SetOptionWord(settings.option_words, apps::kDowngradeWord, HasFlag(options, "-d"));
+  // The app page's watch detection: a watch's product name turns the watch mode on.
+  const core::ToolOutput product =
+      core::RunTool(*context.runner, core::AdbGetprop(context.tool_dir, *serial, "ro.product.name"),
+                    WithDeadline(kAdbDeadline));
+  settings.watch_mode = product.started && apps::IsWatchProductName(product.text);
+  const core::RunControl control;  // every step of the routine has its own deadline
+  const apps::InstallResult installed =
+      apps::InstallApk(*context.runner, context.tool_dir, *serial, apk, settings, control);
+  const apps::InstallMessage message = apps::InstallOutcomeMessage(installed);
+  const char* outcome = "failed";
+  if (installed.end == apps::InstallEnd::kInstalled) outcome = "installed";
+  if (installed.end == apps::InstallEnd::kNotApk) outcome = "not-apk";
+  if (installed.end != apps::InstallEnd::kInstalled) {
+    std::string text = message.text.empty() ? installed.log : message.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return Fail(kExitFailed, std::string(outcome) + ": " + text);
+  }
+  if (options.text) return {kExitOk, installed.package + " installed\n", {}};
+  JsonWriter json;
+  json.BeginObject()
+      .Key("serial")
+      .String(*serial)
+      .Key("file")
+      .String(apk)
+      .Key("package")
+      .String(installed.package)
+      .Key("result")
+      .String(outcome)
+      .Key("watch_mode")
+      .Boolean(installed.watch_mode)
+      .Key("log")
+      .String(installed.log)
+      .EndObject();
+  return {kExitOk, json.text() + "\n", {}};
+}
+
 struct CommandSpec {
   const char* name;
   size_t operands;
+  std::vector<std::string_view> flags;  // the options it takes besides -s and --text
   CliResult (*run)(const Options&, const CliContext&);
 };
 
-constexpr CommandSpec kCommands[] = {
-    {"devices", 0, Devices}, {"screenshot", 1, Screenshot}, {"text", 1, Text},
-    {"key", 1, Key},         {"reboot", 1, Reboot},         {"fastboot-size", 0, FastbootSize},
+const CommandSpec kCommands[] = {
+    {"devices", 0, {}, Devices},
+    {"apps", 0, {"--system"}, Apps},
+    {"install", 1, {"-g", "-r", "-d"}, Install},
+    {"screenshot", 1, {}, Screenshot},
+    {"text", 1, {}, Text},
+    {"key", 1, {}, Key},
+    {"reboot", 1, {}, Reboot},
+    {"fastboot-size", 0, {}, FastbootSize},
 };
 
 }  // namespace
@@ -372,6 +479,9 @@ constexpr CommandSpec kCommands[] = {
 std::string UsageText() {
   return "usage: bridgewick-cli [--text] COMMAND [-s SERIAL] [ARGUMENTS]\n"
          "  devices                   the attached devices\n"
+         "  apps [-s S] [--system]    the installed user apps (or system apps) with their labels\n"
+         "  install [-s S] [-g] [-r] [-d] FILE\n"
+         "                            install an APK (grant permissions, replace, allow a downgrade)\n"
          "  screenshot [-s S] FILE    save the device's screen as a PNG file\n"
          "  text [-s S] TEXT          type ASCII text on the device\n"
          "  key [-s S] CODE           press a key by its key code\n"
@@ -391,7 +501,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliContext& context
   if (options->words.empty()) return {kExitUsage, {}, UsageText()};
   for (const CommandSpec& command : kCommands) {
     if (options->words.front() != command.name) continue;
-    if (Extra(*options, command.operands, &error)) return Fail(kExitUsage, error);
+    if (Extra(*options, command.operands, command.flags, &error)) return Fail(kExitUsage, error);
     return command.run(*options, context);
   }
   return Fail(kExitUsage, "unknown command " + options->words.front() + " (see --help)");

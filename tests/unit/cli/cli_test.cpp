@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/json_writer.h"
 #include "core/command_runner.h"
 #include "core/files.h"
+#include "fixtures/apk_builder.h"
 #include "fixtures/tool_folder.h"
 #include "net/json_document.h"
 
@@ -294,6 +296,75 @@ TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
       .Number(0.5)
       .EndObject();
   EXPECT_EQ(json.text(), R"({"a":[1,false,null],"b":0.5})");
+}
+
+}  // namespace
+}  // namespace bw::cli
+
+namespace bw::cli {
+namespace {
+
+TEST_F(CliTest, InstallCallsTheInstallRoutineWithTheChosenOptions) {
+  testing::TempDir work;
+  const std::string apk = work.File("demo app.apk");
+  std::string error;
+  ASSERT_TRUE(testing::BuildApk(testing::ApkSpec{}, apk, &error)) << error;
+  tools.On("adb", {"-s", "A1", "push"}).Prints("temp.apk: 1 file pushed, 0 skipped.\n");
+  tools.On("adb", {"-s", "A1", "shell", "pm", "install"}).Prints("Success\n");
+  tools.On("adb", {"-s", "A1", "shell", "getprop", "ro.product.name"}).Prints("raven\n");
+
+  CliResult result = Run({"install", "-s", "A1", "-g", "-d", apk});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  net::JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(result.out)) << result.out;
+  EXPECT_EQ(doc.GetText("result"), "installed");
+  EXPECT_EQ(doc.GetText("package"), "com.example.demo");
+  EXPECT_EQ(doc.GetText("watch_mode"), "false");
+  const std::vector<Args> adb = tools.CallsOf("adb");
+  EXPECT_NE(std::find(adb.begin(), adb.end(),
+                      Args{"-s", "A1", "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}),
+            adb.end());
+
+  // The package manager's refusal: non-zero with its text.
+  tools.On("adb", {"-s", "A1", "shell", "pm", "install"})
+      .Prints("Failure [INSTALL_FAILED_VERSION_DOWNGRADE]\n");
+  result = Run({"install", "-s", "A1", apk});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_NE(result.err.find("INSTALL_FAILED_VERSION_DOWNGRADE"), std::string::npos) << result.err;
+
+  // A file that is not an APK never reaches the package manager; a missing one runs nothing.
+  tools.ClearCalls();
+  ASSERT_TRUE(testing::WriteTextFile(work.File("notes.apk"), "plain text"));
+  result = Run({"install", "-s", "A1", work.File("notes.apk")});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_NE(result.err.find("not-apk"), std::string::npos) << result.err;
+  for (const Args& call : tools.CallsOf("adb"))
+    EXPECT_EQ(std::find(call.begin(), call.end(), "pm"), call.end());
+  tools.ClearCalls();
+  result = Run({"install", "-s", "A1", work.File("missing.apk")});
+  EXPECT_EQ(result.status, kExitUsage);
+  EXPECT_EQ(Run({"install", "-s", "A1", "-x", apk}).status, kExitUsage);
+  EXPECT_EQ(tools.Calls(), std::vector<Args>{});
+}
+
+TEST_F(CliTest, SystemAppsAreListedWithTheirLabelAndItsSource) {
+  tools.On("adb", {"-s", "A1", "shell"})
+      .Prints("package:com.android.settings\r\npackage:bad;name\r\npackage:com.android.phone\r\n");
+  const CliResult result = Run({"apps", "-s", "A1", "--system"});
+  ASSERT_EQ(result.status, kExitOk) << result.err;
+  net::JsonDocument doc;
+  ASSERT_TRUE(doc.Parse(result.out)) << result.out;
+  EXPECT_EQ(doc.GetText("system"), "true");
+  ASSERT_EQ(doc.GetCount("apps"), 2);
+  EXPECT_EQ(doc.GetText("apps[0].package"), "com.android.settings");
+  EXPECT_EQ(doc.GetText("apps[0].label"), "SETTINGS");
+  EXPECT_EQ(doc.GetText("apps[0].label_source"), "name");
+  EXPECT_EQ(doc.GetText("apps[1].package"), "com.android.phone");
+
+  tools.On("adb", {"-s", "B2", "shell"}).PrintsToStderr("error: device offline\n").Exits(1);
+  const CliResult failed = Run({"apps", "-s", "B2", "--system"});
+  EXPECT_EQ(failed.status, kExitFailed);
+  EXPECT_NE(failed.err.find("device offline"), std::string::npos) << failed.err;
 }
 
 }  // namespace
