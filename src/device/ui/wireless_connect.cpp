@@ -1,0 +1,158 @@
+#include "device/ui/wireless_connect.h"
+
+#include "core/adb_commands.h"
+#include "core/command_runner.h"
+#include "core/encoding.h"
+#include "core/user_interaction.h"
+#include "shell/progress_window.h"
+
+namespace bw::device::ui {
+namespace {
+
+namespace mb = core::mb;
+
+bool CutShort(const core::CommandResult& result) {
+  return result.end == core::RunEnd::kCancelled || result.end == core::RunEnd::kStopped;
+}
+
+}  // namespace
+
+WirelessConnector::WirelessConnector(QWidget* window, core::Globals& globals, core::UserInteraction& ui,
+                                     core::CommandRunner& runner, QObject* parent)
+    : QObject(parent), window_(window), globals_(globals), ui_(ui), runner_(runner) {}
+
+WirelessConnector::~WirelessConnector() { Shutdown(); }
+
+void WirelessConnector::Shutdown() {
+  running_.Cancel();
+  jobs_.Shutdown();
+}
+
+void WirelessConnector::SetBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  emit BusyChanged(busy);
+}
+
+void WirelessConnector::Run(const core::Command& command, const char* caption, Finish finish) {
+  SetBusy(true);
+  core::CancelToken token;
+  running_ = token;
+  if (caption != nullptr) {
+    globals_.DialogText.Set(caption);
+    auto* progress = new shell::ProgressWindow(globals_, window_);
+    globals_.DialogText.Set("");
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->AllowCancel();
+    connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+    progress_ = progress;
+    progress->show();
+  }
+  jobs_.Run(
+      [&runner = runner_, command, token](const core::RunControl&) {
+        return runner.Run(command, core::RunControl{token, std::nullopt});
+      },
+      [this, finish = std::move(finish)](core::CommandResult result) {
+        if (progress_) {
+          progress_->disconnect(this);
+          progress_->accept();
+        }
+        SetBusy(false);
+        finish(result);
+      });
+}
+
+bool WirelessConnector::ConnectNetworkDevice(const std::string& address, ConnectStyle style,
+                                             std::function<void(ConnectOutcome)> done) {
+  if (busy_) return false;
+  std::string error;
+  const std::optional<NetworkAddress> parsed = ParseNetworkAddress(address, &error);
+  if (!parsed) {
+    ui_.MessageBox(error, "错误", mb::kIconError | mb::kForeground);
+    if (done) done(ConnectOutcome::kFailed);
+    return true;
+  }
+  Attempt(parsed->ToString(), style, std::move(done));
+  return true;
+}
+
+void WirelessConnector::Attempt(const std::string& address, ConnectStyle style,
+                                std::function<void(ConnectOutcome)> done) {
+  const core::Command command = core::AdbConnect(globals_.ToolDir, address);
+  Run(command, style.progress_window ? kConnectingCaption : nullptr,
+      [this, address, style, done = std::move(done)](const core::CommandResult& result) {
+        const auto finish = [&done](ConnectOutcome outcome) {
+          if (done) done(outcome);
+        };
+        if (CutShort(result)) return finish(ConnectOutcome::kFailed);
+        ConnectOutcome outcome = ClassifyConnectAnswer(result.output);
+        if (outcome == ConnectOutcome::kAuthorisation && !style.authorisation_loop)
+          outcome = ConnectOutcome::kFailed;
+        if (outcome == ConnectOutcome::kAuthorisation) {
+          const core::MsgAnswer answer =
+              ui_.MessageBox(kAuthoriseText, "提示", mb::kOkCancel | mb::kIconInformation | mb::kForeground);
+          if (answer == core::MsgAnswer::kOk) return Attempt(address, style, done);
+          return finish(ConnectOutcome::kAuthorisation);
+        }
+        if (style.tell_outcome) {
+          if (outcome == ConnectOutcome::kConnected) {
+            ui_.MessageBox(kConnectedText, "提示", mb::kIconInformation | mb::kForeground);
+          } else {
+            std::string text = kConnectFailedText;
+            if (!result.started()) text += "\n" + result.error;
+            ui_.MessageBox(text, "错误", mb::kIconError | mb::kForeground);
+          }
+        }
+        finish(outcome);
+      });
+}
+
+bool WirelessConnector::Pair(const NetworkAddress& address, const std::string& code,
+                             std::function<void(PairOutcome)> done) {
+  if (busy_) return false;
+  Run(core::AdbPair(globals_.ToolDir, address.ToString(), code), "正在配对，请稍侯......",
+      [this, done = std::move(done)](const core::CommandResult& result) {
+        if (CutShort(result)) {
+          if (done) done(PairOutcome::kFailed);
+          return;
+        }
+        const PairOutcome outcome = ClassifyPairAnswer(result.output);
+        if (done) done(outcome);
+        switch (outcome) {
+          case PairOutcome::kPaired:
+            ui_.MessageBox(kPairedText, "提示", mb::kIconInformation);
+            break;
+          case PairOutcome::kUnsupported:
+            ui_.MessageBox(kPairUnsupportedText, "错误", mb::kIconError);
+            break;
+          case PairOutcome::kFailed:
+            ui_.MessageBox(
+                kPairFailedText + (result.started() ? core::Utf8ToText(result.output) : result.error), "错误",
+                mb::kIconError);
+            break;
+        }
+      });
+  return true;
+}
+
+bool WirelessConnector::EnableTcpip(const std::string& serial, std::function<void()> done) {
+  const core::Command command = core::AdbTcpip(globals_.ToolDir, serial, kDefaultAdbPort);
+  if (busy_ || command.program.empty()) return false;
+  Run(command, nullptr, [this, done = std::move(done)](const core::CommandResult& result) {
+    if (CutShort(result)) return;
+    // adb prints "restarting in TCP mode port: 5555"; "error: …" when the device went away.
+    const bool failed = !result.started() || result.output.find("error") != std::string::npos;
+    if (failed) {
+      ui_.MessageBox(
+          "开启无线调试失败！\n" + (result.started() ? core::Utf8ToText(result.output) : result.error),
+          "错误", mb::kIconError | mb::kForeground);
+    } else {
+      ui_.MessageBox(kTcpipText, "提示", mb::kIconInformation | mb::kForeground);
+    }
+    if (done) done();
+  });
+  return true;
+}
+
+}  // namespace bw::device::ui
