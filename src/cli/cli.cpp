@@ -118,7 +118,16 @@ std::optional<std::string> ChooseSerial(const Options& options, const std::vecto
   return only.serial;
 }
 
+// A missing tool would read as "no device": say what is missing instead.
+bool ToolMissing(const CliContext& context, std::string_view tool, Failure* failure) {
+  if (core::FileExists(core::ToolProgram(context.tool_dir, tool))) return false;
+  *failure = {kExitFailed, std::string(tool) + " is not in the tool folder " + context.tool_dir +
+                               " nor installed on the system"};
+  return true;
+}
+
 std::optional<std::string> AdbSerial(const Options& options, const CliContext& context, Failure* failure) {
+  if (ToolMissing(context, core::kAdbTool, failure)) return std::nullopt;
   if (options.serial) return ChooseSerial(options, {}, core::kDeviceState, failure);
   return ChooseSerial(options, device::ListAdbDevices({context.tool_dir, context.runner}), core::kDeviceState,
                       failure);
@@ -191,6 +200,8 @@ bool Extra(const Options& options, size_t operands, const std::vector<std::strin
 
 CliResult Devices(const Options& options, const CliContext& context) {
   if (options.serial) return Fail(kExitUsage, "devices takes no -s");
+  Failure failure;
+  if (ToolMissing(context, core::kAdbTool, &failure)) return Fail(failure);
   const device::DeviceList list =
       device::BuildDeviceList({context.tool_dir, context.runner}, context.verify_device);
   CliResult result;

@@ -226,10 +226,14 @@ TEST_F(CliTest, ToolFailuresGiveNonZeroWithTheToolsText) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
+  // A missing adb is named as such, not taken for "no device".
   tools.RemoveTool("adb");
-  const CliResult missing = Run({"key", "-s", "A1", "3"});
-  EXPECT_EQ(missing.status, kExitFailed);
-  EXPECT_NE(missing.err, "");
+  for (const Args& args : std::vector<Args>{{"key", "-s", "A1", "3"}, {"key", "3"}, {"devices"}}) {
+    const CliResult missing = Run(args);
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_NE(missing.err.find("adb is not in the tool folder"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+  }
 }
 
 TEST_F(CliTest, ScreenshotWritesThePictureToTheNamedFile) {
