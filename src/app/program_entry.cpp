@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "core/globals.h"
 #include "core/startup.h"
 #include "net/web_client.h"
+#include "platform/program_lock.h"
+#include "platform/system.h"
 #include "platform/termination.h"
 #include "platform/user_processes.h"
 #include "shell/input_window.h"
@@ -44,6 +47,10 @@ void ExitCleanup() { core::SetUiEventHook({}); }
 }  // namespace
 
 int ProgramEntry(int argc, char** argv) {
+  // Held until the program ends, so the updater waits for every running copy before it replaces files.
+  platform::ProgramRunLock run_lock(std::filesystem::path(platform::ExecutablePath()).parent_path().string());
+  if (run_lock.HandOverInterruptedUpdate()) return 0;
+
   QApplication app(argc, argv);
   app.setApplicationName("Bridgewick");
   app.setQuitOnLastWindowClosed(true);
