@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "appearance/ui/appearance_area.h"
 #include "apps/ui/apps_area.h"
 #include "device/ui/device_area.h"
 #include "extensions/ui/extensions_area.h"
@@ -15,15 +16,11 @@ namespace bw::app {
 std::vector<shell::AreaRegistration> AllAreas() {
   // Settings first: the other areas' start-up hooks read what the settings file set.
   return {
-      settings::ui::RegisterSettingsArea,
-      device::ui::RegisterDeviceArea,
-      apps::ui::RegisterAppsArea,
-      input::ui::RegisterInputArea,
-      system::ui::RegisterSystemArea,
-      fastboot::ui::RegisterFastbootArea,
-      extensions::ui::RegisterExtensionsArea,
-      store::ui::RegisterStoreArea,
-      update::ui::RegisterUpdateArea,
+      settings::ui::RegisterSettingsArea, appearance::ui::RegisterAppearanceArea,
+      device::ui::RegisterDeviceArea,     apps::ui::RegisterAppsArea,
+      input::ui::RegisterInputArea,       system::ui::RegisterSystemArea,
+      fastboot::ui::RegisterFastbootArea, extensions::ui::RegisterExtensionsArea,
+      store::ui::RegisterStoreArea,       update::ui::RegisterUpdateArea,
   };
 }
 

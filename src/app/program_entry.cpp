@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/areas.h"
+#include "appearance/ui/desktop.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/startup.h"
@@ -80,7 +81,9 @@ int ProgramEntry(int argc, char** argv) {
     services.context.web = &net::DefaultWebClient();
     services.context.device = device.get();
     services.context.exit_program = [](int code) { QCoreApplication::exit(code); };
-    services.context.blur_window = [](QWidget*) { return false; };
+    services.context.blur_window = [&globals](QWidget* window) {
+      return appearance::ui::BlurWindow(window, globals.RunDir) != 0;
+    };
     shell::QtUserInteraction* ui = interaction.get();
     services.context.input_prompt = [ui](const std::string& prompt, bool masked, std::string* answer) {
       return shell::RunInputWindow(prompt, masked, *ui, QApplication::activeWindow(), answer);

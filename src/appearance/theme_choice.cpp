@@ -1,0 +1,86 @@
+#include "appearance/theme_choice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace bw::appearance {
+
+BuiltinTheme AutomaticTheme(bool system_dark) {
+  return system_dark ? BuiltinTheme::kBlack : BuiltinTheme::kBlue;
+}
+
+StartTheme ChooseStartTheme(std::string_view theme_name, bool skin_parses, bool system_dark) {
+  StartTheme choice;
+  if (skin_parses) {
+    choice.use_skin = true;
+  } else if (theme_name == kBlackName) {
+    choice.builtin = BuiltinTheme::kBlack;
+  } else if (theme_name == kBlueName) {
+    choice.builtin = BuiltinTheme::kBlue;
+  } else {
+    choice.automatic = true;
+    choice.builtin = AutomaticTheme(system_dark);
+  }
+  return choice;
+}
+
+bool DarkFromColourScheme(std::optional<unsigned> colour_scheme, int window_lightness) {
+  if (colour_scheme == 1u) return true;
+  if (colour_scheme == 2u) return false;
+  return window_lightness < 128;
+}
+
+std::optional<std::string> FindBlurIni(std::string_view run_dir, std::string_view app_data) {
+  std::error_code error;
+  const std::string beside = std::string(run_dir) + "/blur.ini";
+  if (std::filesystem::is_regular_file(beside, error)) return beside;
+  if (!app_data.empty()) {
+    const std::string user = std::string(app_data) + "/Frostline/blur.ini";
+    if (std::filesystem::is_regular_file(user, error)) return user;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+BlurOverride ReadBlurOverride(std::string_view ini_text) {
+  if (ini_text.substr(0, 3) == "\xEF\xBB\xBF") ini_text.remove_prefix(3);
+  bool in_section = false;
+  while (!ini_text.empty()) {
+    const size_t end = ini_text.find('\n');
+    std::string_view line = Trim(ini_text.substr(0, end));
+    ini_text = end == std::string_view::npos ? std::string_view() : ini_text.substr(end + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_section = line.back() == ']' && SameWord(Trim(line.substr(1, line.size() - 2)), "blur");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (!in_section || equals == std::string_view::npos || !SameWord(Trim(line.substr(0, equals)), "blur"))
+      continue;
+    const std::string_view value = Trim(line.substr(equals + 1));
+    if (value == "7") return BlurOverride::kForceBlurBehind;
+    if (value == "10") return BlurOverride::kForceAccent;
+    if (value == "no") return BlurOverride::kNo;
+    return BlurOverride::kNone;
+  }
+  return BlurOverride::kNone;
+}
+
+}  // namespace bw::appearance
