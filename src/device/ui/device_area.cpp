@@ -16,6 +16,7 @@
 #include "core/page_animators.h"
 #include "core/settings.h"
 #include "core/stoppable_process.h"
+#include "device/ui/device_info_page.h"
 #include "device/ui/device_list_controller.h"
 #include "device/ui/wireless_page.h"
 #include "shell/main_window.h"
@@ -100,6 +101,9 @@ class DeviceArea : public QObject {
     combo_->setEditable(true);
     connect(PlaceButton(tab, "超级按钮EX5", U("刷新"), QRect(588, 4, 60, 28)), &QPushButton::clicked, this,
             [this] { controller_->FillDeviceCombo(); });
+    info_page_ = new DeviceInfoPage(
+        tab, context_, [this](const char* name) { return window_.Control<QObject>(name); },
+        [this] { return controller_ != nullptr && controller_->RequireDevice(); }, tab);
   }
 
   // Needs the devices page and the information tab built.
@@ -113,6 +117,9 @@ class DeviceArea : public QObject {
     hooks.show_tools_page = [this] {
       window_.ShowBackButton();
       window_.SlideToolsIn();
+    };
+    hooks.load_device_info = [this] {
+      if (info_page_ != nullptr) info_page_->LoadDeviceInfo();
     };
     controller_ = new DeviceListController(*context_.globals, *context_.ui, *context_.runner, controls,
                                            std::move(hooks), this);
@@ -203,6 +210,7 @@ class DeviceArea : public QObject {
   WirelessPage* wireless_ = nullptr;
   std::function<void()> auto_connect_;
   DeviceListController* controller_ = nullptr;
+  DeviceInfoPage* info_page_ = nullptr;
   core::StoppableProcess adb_server_;
   std::thread server_thread_;
 };

@@ -1,0 +1,208 @@
+#include "device/ui/device_info_page.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <chrono>
+
+#include "core/user_interaction.h"
+#include "shell/main_window_widgets.h"
+
+namespace bw::device::ui {
+namespace {
+
+using shell::Place;
+using shell::PlaceButton;
+using shell::PlaceLabel;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const std::string& text) { return QString::fromStdString(text); }
+
+// dumpsys meminfo takes seconds on a busy phone; a device that stops answering must not hold the page.
+constexpr std::chrono::seconds kLoadDeadline{60};
+constexpr int kNoticeSeconds = 10;
+constexpr int kGaugeRow = 70;
+
+}  // namespace
+
+DeviceInfoPage::DeviceInfoPage(QWidget* tab, const shell::AreaContext& context,
+                               std::function<QObject*(const char*)> find_control,
+                               std::function<bool()> require_device, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      find_control_(std::move(find_control)),
+      require_device_(std::move(require_device)),
+      jobs_(this, kLoadDeadline) {
+  auto* info_group = Place<QGroupBox>(tab, "分组框_设备信息", QRect(16, 48, 330, 348));
+  info_group->setTitle(U("设备信息"));
+  box_ = Place<QPlainTextEdit>(info_group, "编辑框_设备信息", QRect(8, 24, 314, 276));
+  box_->setReadOnly(true);
+  box_->setPlainText(U(kDeviceInfoDesignText));
+  box_->viewport()->installEventFilter(this);
+  refresh_ = PlaceButton(info_group, "超级按钮EX6", U("刷新"), QRect(8, 308, 100, 30));
+  connect(refresh_, &QPushButton::clicked, this, [this] {
+    if (require_device_ && !require_device_()) return;
+    LoadDeviceInfo();
+  });
+
+  auto* status_group = Place<QGroupBox>(tab, "分组框_系统状态查看", QRect(356, 48, 284, 348));
+  status_group->setTitle(U("系统状态"));
+  cpu_ = PlaceGauge(status_group, 0, "进度条EX1", "标签EX18", "CPU：", "标签_占用_CPU");
+  ram_ = PlaceGauge(status_group, 1, "进度条EX2", "标签EX22", "RAM：", "标签_占用_RAM");
+  storage_ = PlaceGauge(status_group, 2, "进度条EX3", "标签EX34", "存储：", "标签_占用_存储");
+  battery_ = PlaceGauge(status_group, 3, "进度条EX4", "标签EX35", "电池：", "标签_占用_电池");
+  status_refresh_ = PlaceButton(status_group, "超级按钮EX19", U("刷新"), QRect(12, 308, 100, 30));
+  connect(status_refresh_, &QPushButton::clicked, this, &DeviceInfoPage::RefreshSystemStatus);
+}
+
+DeviceInfoPage::~DeviceInfoPage() { jobs_.Shutdown(); }
+
+DeviceInfoPage::GaugeControls DeviceInfoPage::PlaceGauge(QWidget* group, int row, const char* bar,
+                                                         const char* caption, const char* caption_text,
+                                                         const char* label) {
+  const int top = 24 + row * kGaugeRow;
+  GaugeControls gauge;
+  gauge.caption = PlaceLabel(group, caption, U(caption_text), QRect(12, top, 190, 24));
+  gauge.label = PlaceLabel(group, label, U("0%"), QRect(204, top, 68, 24));
+  gauge.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  gauge.bar = Place<QProgressBar>(group, bar, QRect(12, top + 28, 260, 16));
+  gauge.bar->setRange(0, 100);
+  gauge.bar->setValue(0);
+  gauge.bar->setTextVisible(false);
+  return gauge;
+}
+
+void DeviceInfoPage::LoadDeviceInfo() {
+  if (busy_) return;
+  busy_ = true;
+  refresh_->setEnabled(false);
+  status_refresh_->setEnabled(false);
+  box_->setPlainText(U(kDeviceInfoLoadingText));
+  const std::string serial = context_.globals->Current.Serial();
+  const std::string tool_dir = context_.tool_dir();
+  core::CommandRunner* runner = context_.runner;
+  jobs_.Run(
+      [this, runner, tool_dir, serial](const core::RunControl& control) {
+        // The text goes up as soon as it is read; the gauges follow with the result. The jobs are joined
+        // before the page goes, and a queued call dies with it.
+        const auto on_text = [this](const DeviceInfo& partial) {
+          QMetaObject::invokeMethod(
+              this, [this, partial] { ShowText(partial); }, Qt::QueuedConnection);
+        };
+        DeviceInfo info = device::LoadDeviceInfo(*runner, tool_dir, serial, control, on_text);
+        return std::make_pair(serial, std::move(info));
+      },
+      [this](std::pair<std::string, DeviceInfo> result) {
+        const DeviceInfo& info = result.second;
+        if (info.problem != InfoProblem::kCancelled) {
+          if (!info.screen) ShowText(info);  // otherwise shown already, as soon as it was read
+          if (info.status.read) ShowStatus(info.status);
+          if (info.problem != InfoProblem::kNone) ClearAppLists();
+          loaded_serial_ = result.first;
+        }
+        busy_ = false;
+        refresh_->setEnabled(true);
+        status_refresh_->setEnabled(true);
+        emit InformationLoaded();
+      });
+}
+
+void DeviceInfoPage::ShowText(const DeviceInfo& info) {
+  box_->setPlainText(U(info.text));
+  if (info.screen) {
+    ShowScreen(*info.screen);
+    SetWatchMode(info.watch_mode);
+  }
+}
+
+void DeviceInfoPage::ShowStatus(const SystemStatus& status) {
+  if (status.cpu) {
+    cpu_.bar->setValue(status.cpu->percent);
+    cpu_.caption->setText(U(status.cpu->caption));
+    cpu_.label->setText(U(status.cpu->label));
+  }
+  const std::pair<const GaugeControls*, const Gauge*> others[] = {
+      {&ram_, &status.ram}, {&storage_, &status.storage}, {&battery_, &status.battery}};
+  for (const auto& [controls, gauge] : others) {
+    controls->bar->setValue(gauge->percent);
+    controls->caption->setText(U(gauge->caption));
+    controls->label->setText(U(gauge->label));
+  }
+}
+
+void DeviceInfoPage::ShowScreen(const ScreenFacts& screen) {
+  const std::pair<const char*, const std::string*> labels[] = {
+      {"标签_屏幕_当前分辨率", &screen.resolution},
+      {"标签_屏幕_默认DPI", &screen.default_dpi},
+      {"标签_屏幕_当前DPI", &screen.current_dpi},
+  };
+  for (const auto& [name, text] : labels) {
+    if (auto* label = qobject_cast<QLabel*>(find_control_(name))) label->setText(U(*text));
+  }
+  if (auto* slider = qobject_cast<QSlider*>(find_control_("滑块条EX1"))) {
+    slider->setRange(screen.slider_minimum, screen.slider_maximum);
+    slider->setValue(screen.slider_position);
+    if (auto* label = qobject_cast<QLabel*>(find_control_("标签EX1")))
+      label->setText(U("修改后DPI：") + QString::number(slider->value()));
+  }
+}
+
+void DeviceInfoPage::SetWatchMode(bool on) {
+  watch_mode_ = on;
+  if (auto* label = qobject_cast<QWidget*>(find_control_("标签_华为模式"))) label->setVisible(on);
+  if (!on) return;
+  context_.ui->MessageBox(
+      "已自动进入华为watch模式！请确保电量充足，安装软件中途断电可能导致不可预料的后果！\n注意：Bridgewick不"
+      "会受理因操"
+      "作不当导致的设备损坏。",
+      "", core::mb::kIconInformation);
+}
+
+void DeviceInfoPage::ClearAppLists() {
+  for (const char* name : {"图标列表框_应用列表_用户", "图标列表框_应用列表_系统"}) {
+    if (auto* list = qobject_cast<QListWidget*>(find_control_(name))) list->clear();
+  }
+}
+
+void DeviceInfoPage::RefreshSystemStatus() {
+  if (busy_ || status_busy_) return;
+  const std::string serial = context_.globals->Current.Serial();
+  if (serial.empty()) return;
+  status_busy_ = true;
+  status_refresh_->setEnabled(false);
+  const std::string tool_dir = context_.tool_dir();
+  const std::string memory_size = MemorySizeOfText(box_->toPlainText().toStdString());
+  core::CommandRunner* runner = context_.runner;
+  jobs_.Run(
+      [runner, tool_dir, serial, memory_size](const core::RunControl& control) {
+        return device::RefreshSystemStatus(*runner, tool_dir, serial, memory_size, control);
+      },
+      [this](SystemStatus status) {
+        if (status.read) ShowStatus(status);
+        status_busy_ = false;
+        status_refresh_->setEnabled(!busy_);
+        emit StatusRefreshed();
+      });
+}
+
+void DeviceInfoPage::CopyDeviceInfo() {
+  context_.ui->SetClipboardText(
+      DeviceInfoClipboardText(context_.globals->Current.Serial(), box_->toPlainText().toStdString()));
+  context_.ui->ShowTrayNotice(
+      {"提示", "已复制到剪贴板！", {}, core::NoticeKind::kInformation, kNoticeSeconds});
+}
+
+bool DeviceInfoPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    CopyDeviceInfo();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace bw::device::ui

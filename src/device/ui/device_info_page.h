@@ -1,0 +1,82 @@
+// The information tab's device part: the information box with its refresh button, the status group with
+// its four gauges and refresh button, and the copy on double-click. A load runs on a worker (one adb run
+// for the text, one for the gauges) and posts what it read to the UI thread; a load asked for while one
+// runs does nothing. A finished load also sets the screen page's labels and density slider and the
+// installer's watch mode, where those controls exist.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "device/device_info.h"
+#include "shell/area.h"
+#include "shell/background_jobs.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace bw::device::ui {
+
+class DeviceInfoPage : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the controls into tab. find_control looks a control of another page up by name (null when
+  // absent); require_device is the device guard.
+  DeviceInfoPage(QWidget* tab, const shell::AreaContext& context,
+                 std::function<QObject*(const char* name)> find_control, std::function<bool()> require_device,
+                 QObject* parent = nullptr);
+  ~DeviceInfoPage() override;
+
+  // Starts a load of the current device unless one runs (then nothing happens).
+  void LoadDeviceInfo();
+  // Reads the four gauges again (the status group's button); nothing while a load or a refresh runs.
+  void RefreshSystemStatus();
+  // Puts the serial, the box's text and the Powered-by line on the clipboard and says so.
+  void CopyDeviceInfo();
+  bool busy() const { return busy_; }
+  // Whether the last load found one of the watch models the installer handles specially.
+  bool watch_mode() const { return watch_mode_; }
+
+ signals:
+  // A load has put its result on the page (text and gauges, or the problem's message).
+  void InformationLoaded();
+  // A status refresh has set the gauges.
+  void StatusRefreshed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct GaugeControls {
+    QProgressBar* bar = nullptr;
+    QLabel* caption = nullptr;
+    QLabel* label = nullptr;
+  };
+  GaugeControls PlaceGauge(QWidget* group, int row, const char* bar, const char* caption,
+                           const char* caption_text, const char* label);
+  void ShowText(const DeviceInfo& info);
+  void ShowStatus(const SystemStatus& status);
+  void ShowScreen(const ScreenFacts& screen);
+  void SetWatchMode(bool on);
+  void ClearAppLists();
+
+  const shell::AreaContext& context_;
+  std::function<QObject*(const char*)> find_control_;
+  std::function<bool()> require_device_;
+  QPlainTextEdit* box_ = nullptr;
+  QPushButton* refresh_ = nullptr;
+  QPushButton* status_refresh_ = nullptr;
+  GaugeControls cpu_, ram_, storage_, battery_;
+  bool busy_ = false;  // DeviceInfoBusy: UI thread only
+  bool status_busy_ = false;
+  bool watch_mode_ = false;
+  std::string loaded_serial_;
+  shell::BackgroundJobs jobs_;
+};
+
+}  // namespace bw::device::ui

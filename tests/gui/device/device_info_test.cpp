@@ -1,0 +1,318 @@
+// The information tab's page over a tab of its own, beside the screen page's labels and slider it feeds,
+// with a fake device whose shell runs the page's scripts: the load and its gauges, the copy, a load asked
+// for while one runs, the watch models and adb's own failures.
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "device/ui/device_info_page.h"
+#include "fixtures/fake_device_shell.h"
+#include "fixtures/scripted_user_interaction.h"
+#include "fixtures/tool_folder.h"
+#include "shell/area.h"
+
+using bw::testing::Args;
+using bw::testing::FakeDeviceShell;
+using bw::testing::FakeToolFolder;
+using bw::testing::ReadyPipe;
+using bw::testing::ScriptedUserInteraction;
+using bw::testing::UiCallKind;
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+const char kCpuLoad[] =
+    "Load: 4.17 / 4.31 / 4.45\n"
+    "CPU usage from 32719ms to 2704ms ago (2021-06-01 10:00:00.000 to 2021-06-01 10:00:30.000):\n"
+    "  12% 1234/system_server: 8.2% user + 4.1% kernel / faults: 2345 minor\n"
+    "  5.1% 567/com.android.systemui: 3.5% user + 1.5% kernel / faults: 1000 minor\n"
+    "  2.3% 89/surfaceflinger: 1.2% user + 1.1% kernel\n"
+    "12.5% TOTAL: 8% user + 4.5% kernel\n";
+const char kMeminfo[] =
+    "Total RAM: 7,645,996K (status normal)\n"
+    " Free RAM: 3,456,789K (  456,789K cached pss + 2,345,678K cached kernel +   654,322K free)\n"
+    "DMA-BUF:   123,456K (   98,765K mapped +    24,691K unmapped)\n"
+    " Used RAM: 4,123,456K (3,456,789K used pss +   666,667K kernel)\n"
+    " Lost RAM:    65,751K\n"
+    "   Tuning: 256 (large 512), oom   322,560K, restore limit   107,520K (high-end-gfx)\n";
+
+// A phone with an overridden screen size.
+void FillPhone(FakeDeviceShell& device, const std::string& product = "sunfish") {
+  device.Prop("ro.build.version.release", "13");
+  device.Prop("ro.product.brand", "google");
+  device.Prop("ro.product.name", product);
+  device.Prop("ro.product.model", "Pixel 4a");
+  device.Prop("ro.product.cpu.abilist", "arm64-v8a,armeabi-v7a,armeabi");
+  device.Prop("ro.product.cpu.abi", "arm64-v8a");
+  device.Prop("ro.soc.model", "SM7150");
+  device.Answer("cat /proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 38.40\nCPU part\t: 0xd05\n");
+  device.Answer("cat /proc/meminfo", "MemTotal:        5767536 kB\nMemFree:          123456 kB\n");
+  device.Answer("cat /proc/version",
+                "Linux version 4.14.302-g92a4d4a (build-user@build-host) (clang) #1 SMP\n");
+  device.Answer("wm size", "Physical size: 1080x2340\nOverride size: 720x1560\n");
+  device.Answer("wm density", "Physical density: 440\n");
+  device.Answer("dumpsys cpuinfo", kCpuLoad);
+  device.Answer("dumpsys meminfo", kMeminfo);
+  device.Answer(
+      "df -h /data",
+      "Filesystem        Size Used Avail Use% Mounted on\n/dev/block/dm-46  110G  20G  90G  19% /data\n");
+  device.Answer("dumpsys battery", "Current Battery Service state:\n  level: 85\n  voltage: 4321\n");
+}
+
+const char kExpectedText[] =
+    "Android版本：13\n\n品牌：google\n\n代号：sunfish\n\n支持架构：arm64-v8a,armeabi-v7a,armeabi\n\n"
+    "CPU型号：SM7150\n\n内存容量：6GB\n\n内核版本：4.14.302-g92a4d4a (build-user@build-host)\n\n"
+    "屏幕分辨率：720x1560\n\n屏幕密度：440\n\n";
+
+// The page over a tab, and the screen page's controls it feeds, named as in the window.
+struct Harness {
+  FakeToolFolder tools;
+  bw::core::Globals globals;
+  ScriptedUserInteraction ui;
+  bw::core::ProcessCommandRunner runner;
+  bw::shell::AreaContext context;
+  QWidget window;
+  QWidget* tab = new QWidget(&window);
+  QWidget* screen_tab = new QWidget(&window);
+  int guard_calls = 0;
+  std::unique_ptr<bw::device::ui::DeviceInfoPage> page;
+
+  Harness() {
+    globals.RunDir = tools.RunDir();
+    globals.ToolDir = tools.ToolDir();
+    context.globals = &globals;
+    context.ui = &ui;
+    context.runner = &runner;
+    for (const char* name : {"标签_屏幕_当前分辨率", "标签_屏幕_当前DPI", "标签_屏幕_默认DPI", "标签EX1"})
+      (new QLabel(screen_tab))->setObjectName(U(name));
+    (new QSlider(screen_tab))->setObjectName(U("滑块条EX1"));
+    tab->setGeometry(0, 0, 664, 408);
+    window.resize(700, 440);
+    page = std::make_unique<bw::device::ui::DeviceInfoPage>(
+        tab, context, [this](const char* name) { return window.findChild<QObject*>(U(name)); },
+        [this] {
+          ++guard_calls;
+          return globals.Current.Get().ready();
+        });
+    window.show();
+  }
+  ~Harness() {
+    tools.Release();  // nothing held may keep a worker waiting
+    page.reset();
+    for (const bw::testing::UiCall& call : ui.UnscriptedCalls())
+      QTest::qFail(("unscripted dialog: " + call.title + " / " + call.text).c_str(), __FILE__, __LINE__);
+  }
+
+  template <typename T>
+  T* Get(const char* name) const {
+    T* control = window.findChild<T*>(U(name));
+    if (control == nullptr) qFatal("no control named %s", name);
+    return control;
+  }
+  QString Text(const char* label) const { return Get<QLabel>(label)->text(); }
+  QPlainTextEdit* Box() const { return Get<QPlainTextEdit>("编辑框_设备信息"); }
+  void Choose(const std::string& serial) { globals.Current.Set({serial, "device", false}); }
+  void ClickRefresh() { QTest::mouseClick(Get<QPushButton>("超级按钮EX6"), Qt::LeftButton); }
+  void WaitForLoad() const { QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 20000); }
+  int InfoRuns() const {
+    int runs = 0;
+    for (const Args& call : tools.CallsOf("adb"))
+      runs +=
+          call.size() == 4 && call[2] == "shell" && call[3].starts_with("getprop ro.build.version.release");
+    return runs;
+  }
+};
+
+}  // namespace
+
+class DeviceInfoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DesignTimeTextBeforeAnyLoad();
+  void LoadFillsTextGaugesAndScreenThenCopies();
+  void SecondLoadWhileOneRunsDoesNothing();
+  void StatusRefreshReadsTheGaugesAgain();
+  void WatchModelIsAnnounced();
+  void AdbFailuresAreExplained_data();
+  void AdbFailuresAreExplained();
+};
+
+void DeviceInfoTest::DesignTimeTextBeforeAnyLoad() {
+  Harness h;
+  QCOMPARE(h.Box()->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"));
+  QVERIFY(h.Box()->isReadOnly());
+  // No device: the guard answers and nothing runs.
+  h.ClickRefresh();
+  QCOMPARE(h.guard_calls, 1);
+  QVERIFY(!h.page->busy());
+  QVERIFY(h.tools.Calls().empty());
+}
+
+void DeviceInfoTest::LoadFillsTextGaugesAndScreenThenCopies() {
+  Harness h;
+  FakeDeviceShell device(h.tools, "A1");
+  QVERIFY(device.ok());
+  FillPhone(device);
+  h.Choose("A1");
+  h.ClickRefresh();
+  h.WaitForLoad();
+  QCOMPARE(h.Box()->toPlainText(), U(kExpectedText));
+  // The gauges: captions, bars and percentages.
+  QCOMPARE(h.Get<QProgressBar>("进度条EX1")->value(), 12);
+  QCOMPARE(h.Text("标签EX18"), U("CPU：64位"));
+  QCOMPARE(h.Text("标签_占用_CPU"), U("12.5%"));
+  QCOMPARE(h.Get<QProgressBar>("进度条EX2")->value(), 53);
+  QCOMPARE(h.Text("标签EX22"), U("RAM：6GB"));
+  QCOMPARE(h.Text("标签_占用_RAM"), U("53%"));
+  QCOMPARE(h.Get<QProgressBar>("进度条EX3")->value(), 19);
+  QCOMPARE(h.Text("标签EX34"), U("存储：110GB"));
+  QCOMPARE(h.Text("标签_占用_存储"), U("19%"));
+  QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 85);
+  QCOMPARE(h.Text("标签EX35"), U("电池：4321mV"));
+  QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
+  // The screen page's labels and slider come from the same load.
+  QCOMPARE(h.Text("标签_屏幕_当前分辨率"), U("720x1560"));
+  QCOMPARE(h.Text("标签_屏幕_当前DPI"), U("440"));
+  QCOMPARE(h.Text("标签_屏幕_默认DPI"), U("440"));
+  auto* slider = h.Get<QSlider>("滑块条EX1");
+  QCOMPARE(slider->minimum(), 290);
+  QCOMPARE(slider->maximum(), 590);
+  QCOMPARE(slider->value(), 440);
+  QCOMPARE(h.Text("标签EX1"), U("修改后DPI：440"));
+  // The whole load cost two adb runs, both naming the device.
+  const std::vector<Args> calls = h.tools.CallsOf("adb");
+  QCOMPARE(calls.size(), size_t(2));
+  for (const Args& call : calls) QVERIFY(call.size() == 4 && call[0] == "-s" && call[1] == "A1");
+
+  QTest::mouseDClick(h.Box()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  const auto copies = h.ui.CallsOf(UiCallKind::kSetClipboardText);
+  QCOMPARE(copies.size(), size_t(1));
+  const std::string copied = copies[0].text;
+  QVERIFY2(copied.starts_with("A1 的设备信息：\n\nAndroid版本：13\n"), copied.c_str());
+  QVERIFY2(copied.ends_with("屏幕密度：440\n\n----------Powered by Bridgewick----------"), copied.c_str());
+  const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+  QCOMPARE(notices.size(), size_t(1));
+  QCOMPARE(notices[0].notice.text, std::string("已复制到剪贴板！"));
+}
+
+void DeviceInfoTest::SecondLoadWhileOneRunsDoesNothing() {
+  Harness h;
+  FakeDeviceShell device(h.tools, "A1");
+  FillPhone(device);
+  h.Choose("A1");
+  ReadyPipe ready(h.tools.RunDir() + "/info-ready");
+  QVERIFY(ready.ok());
+  h.tools.On("adb", {"-s", "A1", "shell"}).WritesFile(ready.path(), "held").Holds().Times(1);
+  h.ClickRefresh();
+  QCOMPARE(ready.Wait(), std::string("held"));
+  QCOMPARE(h.Box()->toPlainText(), U("加载设备信息中......"));
+  QVERIFY(!h.Get<QPushButton>("超级按钮EX6")->isEnabled());
+  // The combo, the device list and the status button all ask while it runs: nothing starts.
+  h.page->LoadDeviceInfo();
+  h.page->LoadDeviceInfo();
+  h.page->RefreshSystemStatus();
+  QCoreApplication::processEvents();
+  QCOMPARE(h.InfoRuns(), 1);
+  QCOMPARE(h.tools.CallsOf("adb").size(), size_t(1));
+  h.tools.Release();
+  h.WaitForLoad();
+  // The held run gave nothing: the device did not answer, and no gauges were read.
+  QCOMPARE(h.Box()->toPlainText(), U("设备可能没有正确连接，请检查是否连接了一个可用的设备！"));
+  QCOMPARE(h.tools.CallsOf("adb").size(), size_t(1));
+  QVERIFY(h.Get<QPushButton>("超级按钮EX6")->isEnabled());
+}
+
+void DeviceInfoTest::StatusRefreshReadsTheGaugesAgain() {
+  Harness h;
+  FakeDeviceShell device(h.tools, "A1");
+  FillPhone(device);
+  h.Choose("A1");
+  h.ClickRefresh();
+  h.WaitForLoad();
+  QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
+  device.Answer("dumpsys battery", "Current Battery Service state:\n  level: 40\n  voltage: 3800\n");
+  // Above 100: the CPU gauge keeps its value.
+  device.Answer("dumpsys cpuinfo", std::string(kCpuLoad) + "101% TOTAL: 60% user + 41% kernel\n");
+  QTest::mouseClick(h.Get<QPushButton>("超级按钮EX19"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(h.Text("标签_占用_电池"), U("40%"), 20000);
+  QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 40);
+  QCOMPARE(h.Text("标签EX35"), U("电池：3800mV"));
+  QCOMPARE(h.Get<QProgressBar>("进度条EX1")->value(), 12);
+  QCOMPARE(h.Text("标签_占用_CPU"), U("12.5%"));
+  QCOMPARE(h.Text("标签EX22"), U("RAM：6GB"));  // the size read back from the box
+  QCOMPARE(h.InfoRuns(), 1);
+  QCOMPARE(h.tools.CallsOf("adb").size(), size_t(3));
+}
+
+void DeviceInfoTest::WatchModelIsAnnounced() {
+  Harness h;
+  auto* watch_label = new QLabel(h.screen_tab);
+  watch_label->setObjectName(U("标签_华为模式"));
+  FakeDeviceShell device(h.tools, "A1");
+  FillPhone(device, "GLL-AL00");
+  h.Choose("A1");
+  h.ui.AnswerNext(bw::core::MsgAnswer::kOk);
+  h.ClickRefresh();
+  h.WaitForLoad();
+  QVERIFY(h.page->watch_mode());
+  QVERIFY(!watch_label->isHidden());
+  const auto boxes = h.ui.CallsOf(UiCallKind::kMessageBox);
+  QCOMPARE(boxes.size(), size_t(1));
+  QVERIFY(boxes[0].text.starts_with("已自动进入华为watch模式！"));
+  // Another product: the mode goes off without a word.
+  device.Prop("ro.product.name", "gll-al00");
+  h.ClickRefresh();
+  h.WaitForLoad();
+  QVERIFY(!h.page->watch_mode());
+  QVERIFY(watch_label->isHidden());
+  QCOMPARE(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t(1));
+}
+
+void DeviceInfoTest::AdbFailuresAreExplained_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<bool>("remove_adb");
+  QTest::addColumn<QString>("message");
+  const QString lost = U("设备可能没有正确连接，请检查是否连接了一个可用的设备！");
+  QTest::newRow("not found") << U("error: device 'A1' not found\n") << false << lost;
+  QTest::newRow("no devices") << U("adb: no devices/emulators found\n") << false << lost;
+  QTest::newRow("offline") << U("error: device offline\n") << false
+                           << U("设备异常离线，请检查数据线是否松动/设备是否关机！");
+  QTest::newRow("no adb") << QString() << true
+                          << U("ADB内核可能异常，请重新下载ADB内核，或者检查运行目录中是否含有空格！");
+}
+
+void DeviceInfoTest::AdbFailuresAreExplained() {
+  QFETCH(QString, answer);
+  QFETCH(bool, remove_adb);
+  QFETCH(QString, message);
+  Harness h;
+  auto* user_list = new QListWidget(h.screen_tab);
+  user_list->setObjectName(U("图标列表框_应用列表_用户"));
+  user_list->addItem(U("com.example"));
+  if (remove_adb) {
+    h.tools.RemoveTool("adb");
+  } else {
+    h.tools.On("adb", {"-s", "A1", "shell"}).PrintsToStderr(answer.toStdString()).Exits(1);
+  }
+  h.Choose("A1");
+  h.ClickRefresh();
+  h.WaitForLoad();
+  QCOMPARE(h.Box()->toPlainText(), message);
+  QCOMPARE(user_list->count(), 0);                         // the app lists are cleared
+  QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 0);  // no gauges after a failed load
+  QCOMPARE(h.Text("标签_占用_电池"), U("0%"));
+}
+
+QTEST_MAIN(DeviceInfoTest)
+#include "device_info_test.moc"
