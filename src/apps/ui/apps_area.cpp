@@ -5,7 +5,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "apps/ui/app_lists_page.h"
 #include "apps/ui/app_page.h"
+#include "apps/ui/process_page.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 
@@ -34,16 +36,41 @@ void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, Q
   link("超级按钮EX17", "澄岚应用商店", 328, [&window] { window.OpenPage(shell::kStoreHomePage); });
 }
 
+// The package box of the app page shows the package's information; the app page comes into view.
+void ShowPackage(shell::MainWindow& window, const std::string& package) {
+  window.Control<QLineEdit>("编辑框_应用_包名")->setText(QString::fromStdString(package));
+  window.SelectToolsTab(kAppTab);
+  window.Control<QListWidget>("工具选择")->setCurrentRow(kAppTab);
+}
+
 }  // namespace
 
 void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
                       shell::AreaRegistry& registry) {
   registry.AddToolsTab(
       {kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
-  registry.AddToolsTab({kAppListTab, "应用列表", [](QWidget* tab) {
-                          shell::PlaceButton(tab, "超级按钮EX20", U("刷新应用列表"), QRect(500, 4, 148, 30));
+  registry.AddToolsTab({kAppListTab, "应用列表", [&window, &context](QWidget* tab) {
+                          AppListsServices services;
+                          services.globals = context.globals;
+                          services.ui = context.ui;
+                          services.runner = context.runner;
+                          services.require_device = [&window] { return window.RequireDevice(); };
+                          services.show_package = [&window](const std::string& package) {
+                            ShowPackage(window, package);
+                          };
+                          new AppListsPage(tab, std::move(services), tab);
                         }});
-  registry.AddToolsTab({kProcessTab, "后台管理", {}});
+  registry.AddToolsTab({kProcessTab, "后台管理", [&window, &context](QWidget* tab) {
+                          ProcessPageServices services;
+                          services.globals = context.globals;
+                          services.ui = context.ui;
+                          services.runner = context.runner;
+                          services.require_device = [&window] { return window.RequireDevice(); };
+                          services.show_package = [&window](const std::string& package) {
+                            ShowPackage(window, package);
+                          };
+                          new ProcessPage(tab, std::move(services), tab);
+                        }});
   // A file dropped anywhere goes to the install box of the app page.
   registry.SetDropHandler([&window](const QString& path) {
     window.Control<QLineEdit>("编辑框_应用_安装")->setText(path);

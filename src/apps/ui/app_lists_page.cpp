@@ -1,0 +1,366 @@
+#include "apps/ui/app_lists_page.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+#include "apps/label_cache.h"
+#include "apps/package_ops.h"
+#include "shell/main_window_widgets.h"
+#include "shell/progress_window.h"
+
+namespace bw::apps::ui {
+
+namespace {
+
+using shell::Place;
+using shell::PlaceButton;
+using shell::PlaceLabel;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+const char kPageName[] = "应用列表页";
+const char kSelectAll[] = "全选";
+const char kCancelCaption[] = "取消";
+const char kMultiSelect[] = "多选";
+
+QString ItemText(const AppEntry& app) { return Q(app.label + "\n" + app.package); }
+
+// The package of an item: the text after its last line break.
+std::string PackageOf(const QListWidgetItem* item) {
+  const QString text = item->text();
+  return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1).toStdString();
+}
+
+QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
+  auto* list = Place<QListWidget>(tab, name, place);
+  list->setViewMode(QListView::IconMode);
+  list->setResizeMode(QListView::Adjust);
+  list->setMovement(QListView::Static);
+  list->setWrapping(true);
+  list->setWordWrap(true);
+  list->setUniformItemSizes(true);
+  list->setGridSize(QSize(148, 64));
+  list->setIconSize(QSize(24, 24));
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  return list;
+}
+
+}  // namespace
+
+void ReloadAppLists(QWidget* widget) {
+  if (widget == nullptr) return;
+  auto* page = widget->window()->findChild<AppListsPage*>(U(kPageName));
+  if (page != nullptr) page->LoadAppLists();
+}
+
+AppListsPage::AppListsPage(QWidget* tab, AppListsServices services, QObject* parent)
+    : QObject(parent),
+      globals_(*services.globals),
+      ui_(*services.ui),
+      runner_(*services.runner),
+      require_device_(std::move(services.require_device)),
+      show_package_(std::move(services.show_package)),
+      tab_(tab) {
+  setObjectName(U(kPageName));
+  BuildControls(tab);
+  tab->installEventFilter(this);
+}
+
+AppListsPage::~AppListsPage() {
+  if (tab_ != nullptr) tab_->removeEventFilter(this);
+  worker_.Shutdown();
+}
+
+void AppListsPage::BuildControls(QWidget* tab) {
+  PlaceLabel(tab, nullptr, U("用户应用"), QRect(8, 40, 160, 20));
+  PlaceLabel(tab, nullptr, U("系统应用"), QRect(332, 40, 160, 20));
+  user_list_ = PlaceAppList(tab, "图标列表框_应用列表_用户", QRect(8, 62, 316, 262));
+  system_list_ = PlaceAppList(tab, "图标列表框_应用列表_系统", QRect(332, 62, 316, 262));
+  progress_ = Place<QProgressBar>(tab, "进度条_加载进度", QRect(8, 330, 640, 10));
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+
+  auto button = [this, tab](const char* name, const char* caption, const QRect& place, auto handler) {
+    QPushButton* b = PlaceButton(tab, name, U(caption), place);
+    connect(b, &QPushButton::clicked, this, handler);
+    return b;
+  };
+  button("超级按钮EX20", "刷新应用列表", QRect(500, 4, 148, 30), [this] {
+    if (!require_device_ || require_device_()) LoadAppLists();
+  });
+  button("按钮EX21", "刷新[兼容模式]", QRect(372, 4, 120, 30), [this] {
+    if (!require_device_ || require_device_()) LoadUserAppsCompat();
+  });
+  multi_button_ = button("按钮EX15", kMultiSelect, QRect(8, 4, 70, 30), [this] { ToggleMultiSelect(); });
+  select_user_button_ = button("按钮EX22", kSelectAll, QRect(256, 36, 68, 24), [this] { SelectAllUser(); });
+  select_system_button_ =
+      button("按钮EX23", kSelectAll, QRect(580, 36, 68, 24), [this] { SelectAllSystem(); });
+  batch_buttons_ = {
+      button("按钮EX17", "批量卸载已选", QRect(8, 348, 150, 36), [this] { BatchUninstall(); }),
+      button("按钮EX18", "批量冻结已选", QRect(166, 348, 150, 36), [this] { BatchFreeze(); }),
+      button("按钮EX19", "批量提取已选", QRect(324, 348, 150, 36), [this] { BatchExtract(); }),
+  };
+  for (QListWidget* list : {user_list_, system_list_}) {
+    connect(list, &QListWidget::itemClicked, this,
+            [this, list](QListWidgetItem* item) { AppItemClicked(list, list->row(item)); });
+  }
+}
+
+bool AppListsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tab_ && event->type() == QEvent::Show) {
+    const std::string serial = ReadySerial();
+    if (!serial.empty() && serial != loaded_serial_) LoadAppLists();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+std::string AppListsPage::ReadySerial() const {
+  const core::DeviceChoice device = globals_.Current.Get();
+  return device.ready() ? device.serial : std::string();
+}
+
+void AppListsPage::LoadAppLists() {
+  LoadSystem();
+  LoadUser(false);
+}
+
+void AppListsPage::LoadUserAppsCompat() { LoadUser(true); }
+
+void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
+  const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  list->setUpdatesEnabled(false);
+  list->clear();
+  for (const AppEntry& app : apps) new QListWidgetItem(icon, ItemText(app), list);
+  list->setUpdatesEnabled(true);
+}
+
+void AppListsPage::LoadUser(bool compat) {
+  const unsigned generation = ++user_generation_;
+  if (user_run_) user_run_->Cancel();
+  user_list_->clear();
+  user_rows_.clear();
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  const std::string serial = ReadySerial();
+  loaded_serial_ = serial;
+  if (serial.empty()) return;
+  // Observers run on the worker: they only post to this page, which drops answers of an older load.
+  AppListObserver observer;
+  observer.listed = [this, generation](const std::vector<AppEntry>& apps) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, apps] {
+          if (generation != user_generation_) return;
+          Fill(user_list_, apps);
+          user_rows_.clear();
+          for (size_t i = 0; i < apps.size(); ++i) user_rows_[apps[i].package] = static_cast<int>(i);
+        },
+        Qt::QueuedConnection);
+  };
+  observer.labelled = [this, generation](const AppEntry& app, int done, int total) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, app, done, total] {
+          if (generation != user_generation_) return;
+          progress_->setRange(0, total);
+          progress_->setValue(done);
+          const auto row = user_rows_.find(app.package);
+          if (row != user_rows_.end() && row->second < user_list_->count())
+            user_list_->item(row->second)->setText(ItemText(app));
+        },
+        Qt::QueuedConnection);
+  };
+  UserAppsOptions options;
+  options.cache_path = LabelCache::PathIn(globals_.RunDir);
+  options.compat = compat;
+  user_run_ = worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial, options,
+       observer](const core::RunControl& control) {
+        return LoadUserApps(runner, tool_dir, serial, control, options, observer);
+      },
+      [this, generation](const AppListResult& result) {
+        if (generation != user_generation_) return;
+        user_run_.reset();
+        // Every label is in place by now, also those whose posts a cut-short load never made.
+        if (result.ok && user_list_->count() != static_cast<int>(result.apps.size()))
+          Fill(user_list_, result.apps);
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        emit ListLoaded(true, user_list_->count());
+      });
+}
+
+void AppListsPage::LoadSystem() {
+  const unsigned generation = ++system_generation_;
+  if (system_run_) system_run_->Cancel();
+  system_list_->clear();
+  const std::string serial = ReadySerial();
+  if (serial.empty()) return;
+  system_run_ = worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial](const core::RunControl& control) {
+        return LoadSystemApps(runner, tool_dir, serial, control);
+      },
+      [this, generation](const AppListResult& result) {
+        if (generation != system_generation_) return;
+        system_run_.reset();
+        Fill(system_list_, result.apps);
+        emit ListLoaded(false, system_list_->count());
+      });
+}
+
+void AppListsPage::AppItemClicked(QListWidget* list, int index) {
+  if (multi_select_ || index < 0 || index >= list->count()) return;
+  const std::string package = PackageOf(list->item(index));
+  if (!PackageNameAccepted(package)) return;
+  ui_.SetClipboardText(package);
+  if (show_package_) show_package_(package);
+  ui_.ShowTrayNotice({"提示", "已复制到剪贴板！", {}, core::NoticeKind::kInformation, 10});
+}
+
+void AppListsPage::ToggleMultiSelect() {
+  multi_select_ = !multi_select_;
+  const auto mode = multi_select_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+  user_list_->setSelectionMode(mode);
+  system_list_->setSelectionMode(mode);
+  if (multi_select_) {
+    ui_.ShowTrayNotice({"提示", "按住Ctrl+鼠标左键以多选！", {}, core::NoticeKind::kInformation, 10});
+    multi_button_->setText(U(kCancelCaption));
+  } else {
+    multi_button_->setText(U(kMultiSelect));
+  }
+}
+
+void AppListsPage::SelectAll(QListWidget* list, QPushButton* button) {
+  if (button->text() == U(kSelectAll)) {
+    // Through the selection model, so every item is flagged in single mode too.
+    if (list->count() > 0) {
+      list->selectionModel()->select(
+          QItemSelection(list->model()->index(0, 0), list->model()->index(list->count() - 1, 0)),
+          QItemSelectionModel::Select);
+    }
+    button->setText(U(kCancelCaption));
+  } else {
+    list->clearSelection();
+    button->setText(U(kSelectAll));
+  }
+}
+
+void AppListsPage::SelectAllUser() { SelectAll(user_list_, select_user_button_); }
+void AppListsPage::SelectAllSystem() { SelectAll(system_list_, select_system_button_); }
+
+std::vector<std::string> AppListsPage::SelectedPackages(bool* any_system) const {
+  std::vector<std::string> packages;
+  *any_system = false;
+  for (QListWidget* list : {user_list_, system_list_}) {
+    for (int row = 0; row < list->count(); ++row) {
+      if (!list->item(row)->isSelected()) continue;
+      packages.push_back(PackageOf(list->item(row)));
+      if (list == system_list_) *any_system = true;
+    }
+  }
+  return packages;
+}
+
+void AppListsPage::BatchUninstall() {
+  if (batch_running_ || (require_device_ && !require_device_())) return;
+  bool any_system = false;
+  const std::vector<std::string> packages = SelectedPackages(&any_system);
+  BatchSettings settings;
+  settings.kind = BatchKind::kUninstall;
+  // One warning for the whole batch instead of one box per package in the middle of it.
+  if (any_system) {
+    if (ui_.MessageBox("该应用为系统应用，请谨慎卸载，否则可能会使手机变砖！是否继续？", "警告",
+                       core::mb::kIconWarning | core::mb::kOkCancel) != core::MsgAnswer::kOk)
+      return;
+    settings.allow_system_removal = true;
+  }
+  RunBatch(std::move(settings), packages, "正在卸载，请稍候...");
+}
+
+void AppListsPage::BatchFreeze() {
+  if (batch_running_ || (require_device_ && !require_device_())) return;
+  bool any_system = false;
+  BatchSettings settings;
+  settings.kind = BatchKind::kFreeze;
+  RunBatch(std::move(settings), SelectedPackages(&any_system), "正在冻结，请稍候...");
+}
+
+void AppListsPage::BatchExtract() {
+  if (batch_running_ || (require_device_ && !require_device_())) return;
+  bool any_system = false;
+  const std::vector<std::string> packages = SelectedPackages(&any_system);
+  const std::string folder = ui_.ChooseFolder("请选择保存目录：");
+  if (folder.empty()) {
+    ui_.MessageBox("用户取消操作！", "错误", core::mb::kIconError);
+    return;
+  }
+  BatchSettings settings;
+  settings.kind = BatchKind::kExtract;
+  settings.folder = folder;
+  RunBatch(std::move(settings), packages, "正在提取，请稍候...");
+}
+
+void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::string>& packages,
+                            const char* caption) {
+  settings.tool_dir = globals_.ToolDir;
+  settings.serial = globals_.Current.Serial();
+  batch_running_ = true;
+  for (QPushButton* b : batch_buttons_) b->setEnabled(false);
+
+  globals_.DialogText.Set(caption);
+  auto* progress = new shell::ProgressWindow(globals_, tab_ != nullptr ? tab_->window() : nullptr);
+  globals_.DialogText.Set("");
+  progress->setAttribute(Qt::WA_DeleteOnClose);
+  progress->setWindowModality(Qt::ApplicationModal);
+  progress->AllowCancel();
+  QPointer<shell::ProgressWindow> window(progress);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  connect(progress, &QDialog::rejected, this, [stop] { stop->store(true); });
+  progress->show();
+
+  const int total = static_cast<int>(packages.size());
+  const auto before_each = [this, window, stop, total](int index, const std::string& package) {
+    if (stop->load()) return false;
+    QMetaObject::invokeMethod(
+        this,
+        [window, index, total, package] {
+          if (!window) return;
+          if (auto* count = window->findChild<QLabel*>(U("标签EX1")))
+            count->setText(QString::number(index + 1) + QStringLiteral(" / ") + QString::number(total));
+          if (auto* name = window->findChild<QLabel*>(U("标签EX2"))) name->setText(Q(package));
+          if (auto* bar = window->findChild<QProgressBar*>(U("进度条EX1"))) {
+            bar->setRange(0, total);
+            bar->setValue(index);
+          }
+        },
+        Qt::QueuedConnection);
+    return true;
+  };
+  const BatchKind kind = settings.kind;
+  worker_.Run(
+      [&runner = runner_, settings, packages, before_each](const core::RunControl& control) {
+        return apps::RunBatch(runner, control, settings, packages, before_each);
+      },
+      [this, window, kind](const std::vector<BatchOutcome>& outcomes) {
+        if (window) {
+          window->disconnect(this);
+          window->accept();
+        }
+        batch_running_ = false;
+        for (QPushButton* b : batch_buttons_) b->setEnabled(true);
+        ui_.MessageBox(BatchSummaryText(kind, outcomes), "提示", core::mb::kIconInformation);
+        // Uninstalled apps leave the lists.
+        if (kind == BatchKind::kUninstall) LoadAppLists();
+        emit BatchFinished();
+      });
+}
+
+}  // namespace bw::apps::ui
