@@ -182,6 +182,40 @@ class AppListsPageTest : public QObject {
             !h.window->findChild<bw::shell::ProgressWindow*>()->isVisible());
   }
 
+  void BatchShowsItsProgressAndCancelStopsBeforeTheNextPackage() {
+    Harness h;
+    QVERIFY(h.ShowLists());
+    bw::testing::ReadyPipe ready(h.tools.RunDir() + "/batch-ready");
+    QVERIFY(ready.ok());
+    const std::string go = h.tools.RunDir() + "/batch-go";
+    h.tools.On("adb", Shell({"pm", "disable-user"})).Prints("Package x new state: disabled-user\n");
+    h.tools.On("adb", Shell({"pm", "disable", "com.example.app0"}))
+        .WritesFile(ready.path(), "held")
+        .HoldsUntil(go);
+    h.Click("按钮EX22");
+    QSignalSpy finished(h.lists, &bw::apps::ui::AppListsPage::BatchFinished);
+    h.Click("按钮EX18");
+    QCOMPARE(ready.Wait(), std::string("held"));
+    auto* progress = h.window->findChild<bw::shell::ProgressWindow*>();
+    QVERIFY(progress != nullptr && progress->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(progress->findChild<QLabel*>(QString::fromUtf8("标签EX1"))->text(), U("1 / 3"),
+                              kWaitMs);
+    QCOMPARE(progress->findChild<QLabel*>(QString::fromUtf8("标签EX2"))->text(), U("com.example.app0"));
+    QVERIFY(!h.Get<QPushButton>("按钮EX17")->isEnabled());  // no second batch meanwhile
+    QTest::mouseClick(progress->findChild<QPushButton*>(QString::fromUtf8("按钮_进度_取消")), Qt::LeftButton);
+    QVERIFY(bw::testing::WriteTextFile(go, ""));
+    QVERIFY(finished.wait(kWaitMs) || finished.count() > 0);
+    const auto boxes = h.Boxes();
+    QCOMPARE(boxes.size(), size_t{1});
+    const std::string& summary = boxes[0].text;
+    QVERIFY2(summary.rfind("操作已取消", 0) == 0, summary.c_str());
+    QVERIFY2(summary.find("com.example.app0\t成功") != std::string::npos, summary.c_str());
+    QVERIFY2(summary.find("com.example.app1\t未处理") != std::string::npos, summary.c_str());
+    QVERIFY2(summary.find("com.example.app2\t未处理") != std::string::npos, summary.c_str());
+    QCOMPARE(h.CallsStartingWith(Shell({"pm", "disable-user"})), 1);
+    QVERIFY(h.Get<QPushButton>("按钮EX17")->isEnabled());
+  }
+
   void BatchUninstallSummaryListsTheFailingPackageAndReloads() {
     Harness h;
     QVERIFY(h.ShowLists());
