@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include "apps/ui/app_lists_page.h"
 #include "apps/ui/app_page.h"
+#include "apps/ui/association_button.h"
+#include "apps/ui/install_controls.h"
 #include "apps/ui/process_page.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
@@ -27,6 +30,13 @@ void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, Q
   services.runner = context.runner;
   services.require_device = [&window] { return window.RequireDevice(); };
   new AppPage(tab, std::move(services), tab);
+  InstallControlsServices install;
+  install.globals = context.globals;
+  install.ui = context.ui;
+  install.runner = context.runner;
+  install.require_device = [&window] { return window.RequireDevice(); };
+  auto* controls = new InstallControls(tab, std::move(install), tab);
+  QObject::connect(controls, &InstallControls::AppListsReloadRequested, tab, [tab] { ReloadAppLists(tab); });
   auto link = [&window, tab](const char* name, const char* caption, int left, std::function<void()> go) {
     auto* button = shell::PlaceButton(tab, name, U(caption), QRect(left, 352, 140, 36));
     QObject::connect(button, &QPushButton::clicked, &window, std::move(go));
@@ -71,6 +81,13 @@ void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& conte
                           };
                           new ProcessPage(tab, std::move(services), tab);
                         }});
+  // The settings page's tools tab (built by the settings area) gets the association button.
+  registry.OnCreated([&window, &context](bool) {
+    auto* tabs = window.Control<QStackedWidget>("选择夹_设置");
+    if (tabs == nullptr || tabs->widget(2) == nullptr || window.Control<QWidget>("按钮EX8") != nullptr)
+      return;
+    new AssociationButton(tabs->widget(2), 96, *context.globals, *context.ui, *context.runner);
+  });
   // A file dropped anywhere goes to the install box of the app page.
   registry.SetDropHandler([&window](const QString& path) {
     window.Control<QLineEdit>("编辑框_应用_安装")->setText(path);

@@ -1,0 +1,109 @@
+#include "apps/ui/install_controls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "apps/badging_dump.h"
+#include "apps/install.h"
+#include "apps/tool_runs.h"
+#include "apps/ui/install_run.h"
+#include "core/text.h"
+#include "core/tool_output.h"
+#include "shell/main_window_widgets.h"
+
+namespace bw::apps::ui {
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+InstallControls::InstallControls(QWidget* tab, InstallControlsServices services, QObject* parent)
+    : QObject(parent),
+      globals_(*services.globals),
+      ui_(*services.ui),
+      runner_(*services.runner),
+      require_device_(std::move(services.require_device)) {
+  setObjectName(U("安装控件"));
+  install_box_ = tab->findChild<QLineEdit*>(U("编辑框_应用_安装"));
+  struct BoxSpec {
+    const char* name;
+    const char* caption;
+    std::string_view word;
+    QCheckBox** box;
+  };
+  const BoxSpec boxes[] = {
+      {"选择框_软件_授予权限", "授予所有权限", kGrantWord, &grant_box_},
+      {"选择框_软件_强制安装", "强制安装", kReplaceWord, &replace_box_},
+      {"选择框_软件_降级安装", "降级安装", kDowngradeWord, &downgrade_box_},
+  };
+  int left = 120;
+  for (const BoxSpec& spec : boxes) {
+    QCheckBox* box = shell::Place<QCheckBox>(tab, spec.name, QRect(left, 88, 110, 26));
+    box->setText(U(spec.caption));
+    *spec.box = box;
+    connect(box, &QCheckBox::toggled, this, [this, word = spec.word](bool checked) {
+      install_options_ = SetOptionWord(install_options_, word, checked);
+    });
+    left += 112;
+  }
+  install_button_ = shell::PlaceButton(tab, "按钮_软件_一键安装", U("一键安装"), QRect(548, 88, 92, 26));
+  connect(install_button_, &QPushButton::clicked, this, [this] { InstallButtonClicked(); });
+  watch_label_ = shell::PlaceLabel(tab, "标签_华为模式", U("华为Watch模式已开启"), QRect(480, 352, 160, 36));
+  watch_label_->hide();
+
+  run_ = new InstallRun(globals_, ui_, runner_, tab->window(), this);
+  connect(run_, &InstallRun::WatchModeChanged, watch_label_, &QWidget::setVisible);
+  connect(run_, &InstallRun::Installed, this, [this] { emit AppListsReloadRequested(); });
+}
+
+InstallControls::~InstallControls() { worker_.Shutdown(); }
+
+void InstallControls::SetBusy(bool busy) {
+  busy_ = busy;
+  install_button_->setEnabled(!busy);
+}
+
+void InstallControls::InstallButtonClicked() {
+  if (busy_ || run_->running()) return;
+  SetBusy(true);
+  const std::string path = install_box_ != nullptr ? install_box_->text().toStdString() : std::string();
+  // The file is judged before the device guard, so a bad file is named even with no device attached.
+  worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, path](const core::RunControl& control) {
+        return DumpLocalBadging(runner, tool_dir, path, WithLimit(control, kLocalDumpLimit));
+      },
+      [this, path](const std::string& dump) {
+        if (core::BadgingFailed(dump) || core::TextBetween(dump, core::kBadgingPackageMarker, "'").empty()) {
+          core::TrayNoticeRequest notice;
+          notice.title = "错误";
+          notice.text = std::string(kNotApkNotice);
+          notice.kind = core::NoticeKind::kError;
+          notice.timeout_seconds = 5;
+          ui_.ShowTrayNotice(notice);
+          SetBusy(false);
+          emit InstallFinished();
+          return;
+        }
+        if (!require_device_ || !require_device_()) {
+          SetBusy(false);
+          emit InstallFinished();
+          return;
+        }
+        InstallSettings settings;
+        settings.option_words = install_options_;
+        settings.uninstall_first = replace_box_->isChecked();  // read now, as the box stands
+        settings.watch_mode = run_->watch_mode();
+        run_->Start(globals_.Current.Serial(), path, settings, /*detect_watch=*/true,
+                    [this](const InstallResult&) {
+                      SetBusy(false);
+                      emit InstallFinished();
+                    });
+      });
+}
+
+}  // namespace bw::apps::ui

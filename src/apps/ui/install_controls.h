@@ -1,0 +1,74 @@
+// The installation part of the app page: the three option boxes (InstallOptions), the install button, the
+// watch-mode label, and InstallButtonClicked with the checks that come before the installation routine.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "core/user_interaction.h"
+#include "shell/background_jobs.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace bw::apps::ui {
+
+class InstallRun;
+
+struct InstallControlsServices {
+  core::Globals* globals = nullptr;
+  core::UserInteraction* ui = nullptr;
+  core::CommandRunner* runner = nullptr;
+  // The device guard: true when a device is current; otherwise it tells the user and shows the devices page.
+  std::function<bool()> require_device;
+};
+
+class InstallControls : public QObject {
+  Q_OBJECT
+
+ public:
+  // Places the controls on tab beside its install box 编辑框_应用_安装 (which must exist already).
+  InstallControls(QWidget* tab, InstallControlsServices services, QObject* parent = nullptr);
+  ~InstallControls() override;
+
+  // 按钮_软件_一键安装: InstallApk with the box's path and the options. Does nothing while an installation
+  // (or its checks) runs.
+  void InstallButtonClicked();
+  // InstallOptions as the boxes made it.
+  const std::string& InstallOptions() const { return install_options_; }
+  InstallRun& run() const { return *run_; }
+
+ signals:
+  // An installation ended with "Success": the app lists should be reloaded.
+  void AppListsReloadRequested();
+  // InstallButtonClicked is over, whichever way it ended.
+  void InstallFinished();
+
+ private:
+  void SetBusy(bool busy);
+
+  core::Globals& globals_;
+  core::UserInteraction& ui_;
+  core::CommandRunner& runner_;
+  std::function<bool()> require_device_;
+  std::string install_options_;
+  bool busy_ = false;
+
+  QLineEdit* install_box_ = nullptr;
+  QCheckBox* grant_box_ = nullptr;      // 选择框_软件_授予权限
+  QCheckBox* replace_box_ = nullptr;    // 选择框_软件_强制安装
+  QCheckBox* downgrade_box_ = nullptr;  // 选择框_软件_降级安装
+  QPushButton* install_button_ = nullptr;
+  QLabel* watch_label_ = nullptr;  // 标签_华为模式
+  InstallRun* run_ = nullptr;
+
+  shell::BackgroundJobs worker_{this};
+};
+
+}  // namespace bw::apps::ui

@@ -1,0 +1,156 @@
+#include "apps/ui/install_run.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+#include "apps/tool_runs.h"
+#include "core/adb_commands.h"
+#include "shell/progress_window.h"
+
+namespace bw::apps::ui {
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kPercentLeft = 192;
+constexpr int kInstallingLeft = 90;
+
+}  // namespace
+
+InstallRun::InstallRun(core::Globals& globals, core::UserInteraction& ui, core::CommandRunner& runner,
+                       QWidget* window, QObject* parent)
+    : QObject(parent), globals_(globals), ui_(ui), runner_(runner), window_(window) {}
+
+InstallRun::~InstallRun() {
+  if (progress_) progress_->disconnect(this);
+  worker_.Shutdown();
+  if (progress_) progress_->deleteLater();
+}
+
+void InstallRun::SetWatchMode(bool on) {
+  if (on == watch_mode_) return;
+  watch_mode_ = on;
+  emit WatchModeChanged(on);
+}
+
+bool InstallRun::Start(const std::string& serial, const std::string& apk_path, InstallSettings settings,
+                       bool detect_watch, Done done) {
+  if (running_) return false;
+  serial_ = serial;
+  size_mb_ = 0;
+  poll_running_ = false;
+  globals_.DialogText.Set(std::string(kInstallingCaption));
+  ProgressWindowCreated();
+  globals_.DialogText.Set("");
+
+  QPointer<InstallRun> self(this);
+  auto post_event = [self](const InstallEvent& event) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, event] {
+          if (self) self->OnEvent(event);
+        },
+        Qt::QueuedConnection);
+  };
+  running_ = worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial, apk_path, settings, detect_watch,
+       post_event](const core::RunControl& control) mutable {
+        if (detect_watch && !serial.empty()) {
+          const ToolRun product = RunUnder(runner, core::AdbGetprop(tool_dir, serial, "ro.product.name"),
+                                           WithLimit(control, kDeviceCallLimit));
+          settings.watch_mode = product.completed && IsWatchProductName(product.text);
+        }
+        return InstallApk(runner, tool_dir, serial, apk_path, settings, control, post_event);
+      },
+      [this, done = std::move(done)](const InstallResult& result) { Finish(result, done); });
+  return true;
+}
+
+// The progress window of the installation: caption from DialogText, install mode (its timer drives
+// InstallProgressTick), and a cancel button that ends the routine's current tool.
+void InstallRun::ProgressWindowCreated() {
+  auto* window = new shell::ProgressWindow(
+      globals_, window_, [this](shell::ProgressWindow& progress) { InstallProgressTick(progress); });
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->AllowCancel();
+  if (auto* percent = window->findChild<QLabel*>(U("标签EX3"))) percent->move(kPercentLeft, percent->y());
+  connect(window, &QDialog::rejected, this, [this] {
+    if (running_) running_->Cancel();
+  });
+  progress_ = window;
+  window->show();
+}
+
+void InstallRun::InstallProgressTick(shell::ProgressWindow& window) {
+  // Nothing to compare with before the copy exists; a slow answer is not asked for twice.
+  if (size_mb_ <= 0 || poll_running_ || serial_.empty()) return;
+  poll_running_ = true;
+  QPointer<shell::ProgressWindow> target(&window);
+  worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial = serial_](const core::RunControl& control) {
+        const ToolRun du =
+            RunUnder(runner, core::AdbPushedSize(tool_dir, serial, std::string(kStagingFileName)),
+                     WithLimit(control, std::chrono::seconds(10)));
+        return ParsePushedKilobytes(du.text);
+      },
+      [this, target](long long kilobytes) {
+        poll_running_ = false;
+        if (!target || !running_) return;
+        const int percent = ProgressPercent(kilobytes, size_mb_);
+        auto* bar = target->findChild<QProgressBar*>(U("进度条EX1"));
+        auto* label = target->findChild<QLabel*>(U("标签EX3"));
+        auto* clock = target->findChild<QTimer*>(U("时钟2"));
+        if (bar == nullptr || label == nullptr || clock == nullptr || !clock->isActive()) return;
+        bar->setValue(std::min(percent, 100));
+        label->setText(QString::number(percent) + "%");
+        if (percent == 100) {
+          bar->hide();
+          label->setText(U("正在安装中"));
+          label->move(kInstallingLeft, label->y());
+          clock->stop();
+        }
+        emit ProgressShown(percent);
+      });
+}
+
+void InstallRun::OnEvent(const InstallEvent& event) {
+  if (event.kind == InstallEvent::Kind::kStaged) {
+    size_mb_ = event.size_mb;
+    return;
+  }
+  SetWatchMode(true);
+  ui_.MessageBox(std::string(kWatchModeOnText) + event.text, "提示", core::mb::kIconInformation);
+}
+
+void InstallRun::Finish(const InstallResult& result, Done done) {
+  running_.reset();
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->close();
+  }
+  if (result.end != InstallEnd::kNotApk && result.end != InstallEnd::kNoDevice) {
+    SetWatchMode(result.watch_mode);
+  }
+  const InstallMessage message = InstallOutcomeMessage(result);
+  if (result.end == InstallEnd::kNotApk) {
+    core::TrayNoticeRequest notice;
+    notice.title = message.title;
+    notice.text = message.text;
+    notice.kind = core::NoticeKind::kError;
+    notice.timeout_seconds = 5;
+    ui_.ShowTrayNotice(notice);
+  } else if (result.end == InstallEnd::kNoDevice) {
+    ui_.MessageBox("请先连接一台设备！", "提示", core::mb::kIconInformation);
+  } else {
+    ui_.MessageBox(message.text, message.title,
+                   message.error ? core::mb::kIconError : core::mb::kIconInformation);
+  }
+  if (result.end == InstallEnd::kInstalled) emit Installed(QString::fromStdString(result.package));
+  if (done) done(result);
+}
+
+}  // namespace bw::apps::ui

@@ -1,0 +1,86 @@
+// One installation at a time, shown to the user: the progress window in install mode with its percentage
+// poll, the installation routine on a worker, and the closing message. The app page and the quick-install
+// window both install through it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "apps/install.h"
+#include "core/command_runner.h"
+#include "core/globals.h"
+#include "core/run_control.h"
+#include "core/user_interaction.h"
+#include "shell/background_jobs.h"
+
+class QWidget;
+
+namespace bw::shell {
+class ProgressWindow;
+}
+
+namespace bw::apps::ui {
+
+class InstallRun : public QObject {
+  Q_OBJECT
+
+ public:
+  // The services must outlive this object; the runner must be safe to use from worker threads. window is
+  // the progress window's parent (may be null).
+  InstallRun(core::Globals& globals, core::UserInteraction& ui, core::CommandRunner& runner, QWidget* window,
+             QObject* parent = nullptr);
+  ~InstallRun() override;
+
+  bool running() const { return running_.has_value(); }
+
+  // Installs apk_path on serial: opens the progress window, runs the routine, closes the window and tells
+  // the user the outcome (tray notice for a file that is not an APK, information or error box otherwise).
+  // When detect_watch is set the device's product name decides the watch mode first. Refused (false)
+  // while an installation runs. done gets the result on the UI thread after the message.
+  using Done = std::function<void(const InstallResult&)>;
+  bool Start(const std::string& serial, const std::string& apk_path, InstallSettings settings,
+             bool detect_watch, Done done);
+
+  // The install-mode timer of the progress window: asks the device (by serial) how much of the file has
+  // arrived and shows the percentage.
+  void InstallProgressTick(shell::ProgressWindow& window);
+
+  // The watch mode as the last installation found it (or as set by the device-information load).
+  bool watch_mode() const { return watch_mode_; }
+
+ signals:
+  // The watch mode changed (to show or hide the watch label).
+  void WatchModeChanged(bool on);
+  // An installation ended with the package manager's "Success" (the hook that reloads the app lists).
+  void Installed(const QString& package);
+  // The percentage shown (for tests and the label).
+  void ProgressShown(int percent);
+
+ public slots:
+  void SetWatchMode(bool on);
+
+ private:
+  void ProgressWindowCreated();
+  void OnEvent(const InstallEvent& event);
+  void Finish(const InstallResult& result, Done done);
+
+  core::Globals& globals_;
+  core::UserInteraction& ui_;
+  core::CommandRunner& runner_;
+  QWidget* window_;
+
+  std::optional<core::CancelToken> running_;
+  QPointer<shell::ProgressWindow> progress_;
+  std::string serial_;
+  double size_mb_ = 0;  // ProgressFileSizeMB; 0 until the copy is made
+  bool poll_running_ = false;
+  bool watch_mode_ = false;
+
+  // Last, so it is the first member to go: no job outlives what it hands its result to.
+  shell::BackgroundJobs worker_{this};
+};
+
+}  // namespace bw::apps::ui

@@ -1,0 +1,237 @@
+// Installing from the app page on the real main window (offscreen): the fake tool folder plays adb, the real
+// aapt reads APKs the test builds, and the scripted service answers for the user.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "apps/ui/install_controls.h"
+#include "apps/ui/install_run.h"
+#include "fixtures/apk_builder.h"
+#include "fixtures/gui/window_harness.h"
+#include "fixtures/scripted_user_interaction.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/tool_folder.h"
+
+using bw::apps::ui::InstallControls;
+using bw::apps::ui::InstallRun;
+using bw::testing::Args;
+using bw::testing::UiCall;
+using bw::testing::UiCallKind;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const Args kInstallPrefix = {"-s", "X1", "shell", "pm", "install"};
+
+bool Has(const std::vector<Args>& calls, const Args& prefix) {
+  return std::any_of(calls.begin(), calls.end(), [&prefix](const Args& call) {
+    return call.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), call.begin());
+  });
+}
+
+struct Harness : bw::testing::WindowHarness {
+  InstallControls* controls = nullptr;
+  bw::testing::TempDir dir;
+  std::string apk;
+
+  explicit Harness(bool with_device = true) {
+    if (with_device) globals.Current.Set({"X1", "device", false});
+    Start(false);
+    controls = window->findChild<InstallControls*>(QString::fromUtf8("安装控件"));
+    if (controls == nullptr) qFatal("no install controls");
+    window->SelectPage(bw::shell::kToolsPage);
+    window->SelectToolsTab(1);
+    ui.ClearCalls();
+    std::string error;
+    apk = dir.File("演示 app.apk");
+    if (!bw::testing::BuildApk(bw::testing::ApkSpec{}, apk, &error)) qFatal("%s", error.c_str());
+    tools.On("adb", {"-s", "X1", "shell", "getprop"}).Prints("raven\n");
+    tools.On("adb", {"-s", "X1", "push"}).Prints("temp.apk: 1 file pushed, 0 skipped.\n");
+    tools.On("adb", kInstallPrefix).Prints("Success\n");
+    tools.On("adb", {"-s", "X1", "shell", "rm"}).Prints("");
+  }
+
+  // Fills the box, clicks install and waits until the click's work is over.
+  bool Install(const std::string& path) {
+    Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(path));
+    QSignalSpy finished(controls, &InstallControls::InstallFinished);
+    QTest::mouseClick(Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
+    return finished.count() > 0 || finished.wait(kWaitMs);
+  }
+  std::vector<UiCall> Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox); }
+  std::vector<Args> Adb() const { return tools.CallsOf("adb"); }
+};
+
+}  // namespace
+
+class InstallTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void SuccessReportsAndAsksForTheListReload();
+  void PackageManagerFailureQuotesTheTool();
+  void NotAnApkIsRejectedBeforeTheDeviceGuard();
+  void ForceInstallOfAPackageNotInstalled();
+  void OptionWordsFollowTheBoxes();
+  void WatchModeOnTheFirstLineOnly_data();
+  void WatchModeOnTheFirstLineOnly();
+  void ProgressPollsTheChosenDeviceAndNoSecondInstallStarts();
+  void DroppedApkFillsTheBoxAndOpensTheAppPage();
+};
+
+void InstallTest::SuccessReportsAndAsksForTheListReload() {
+  Harness h;
+  QSignalSpy reload(h.controls, &InstallControls::AppListsReloadRequested);
+  QVERIFY(h.Install(h.apk));
+  const auto boxes = h.Boxes();
+  QCOMPARE(boxes.size(), size_t{1});
+  QCOMPARE(boxes[0].text, std::string("软件安装成功，快去体验吧！"));
+  QCOMPARE(boxes[0].title, std::string("提示"));
+  QCOMPARE(reload.count(), 1);
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "/data/local/tmp/temp.apk"}));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "rm", "/data/local/tmp/temp.apk"}));
+  QTRY_VERIFY_WITH_TIMEOUT(h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口")) == nullptr, kWaitMs);
+  QVERIFY(h.Get<QPushButton>("按钮_软件_一键安装")->isEnabled());
+}
+
+void InstallTest::PackageManagerFailureQuotesTheTool() {
+  Harness h;
+  QSignalSpy reload(h.controls, &InstallControls::AppListsReloadRequested);
+  h.tools.On("adb", kInstallPrefix)
+      .Prints("Failure [INSTALL_FAILED_OLDER_SDK: Requires newer sdk version]\n");
+  QVERIFY(h.Install(h.apk));
+  const auto boxes = h.Boxes();
+  QCOMPARE(boxes.size(), size_t{1});
+  QCOMPARE(boxes[0].text,
+           std::string("安装失败，ADB返回错误日志：\nFailure [INSTALL_FAILED_OLDER_SDK: Requires "
+                       "newer sdk version]\n"));
+  QCOMPARE(boxes[0].title, std::string("错误"));
+  QCOMPARE(reload.count(), 0);
+}
+
+void InstallTest::NotAnApkIsRejectedBeforeTheDeviceGuard() {
+  Harness h(/*device=*/false);
+  const std::string text_file = h.dir.File("readme.apk");
+  QVERIFY(bw::testing::BuildNotAnApk(text_file));
+  QVERIFY(h.Install(text_file));
+  const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+  QCOMPARE(notices.size(), size_t{1});
+  QCOMPARE(notices[0].notice.text,
+           std::string("不是合法的文件目录或APK安装包已损坏，请更换其他文件后重试！"));
+  QCOMPARE(notices[0].notice.kind, bw::core::NoticeKind::kError);
+  QCOMPARE(notices[0].notice.timeout_seconds, 5);
+  QVERIFY(h.Boxes().empty());  // not the guard's "请先连接一台设备！"
+  QVERIFY(h.Adb().empty());
+}
+
+void InstallTest::ForceInstallOfAPackageNotInstalled() {
+  Harness h;
+  h.tools.On("adb", {"-s", "X1", "uninstall"}).Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n").Exits(1);
+  QTest::mouseClick(h.Get<QCheckBox>("选择框_软件_强制安装"), Qt::LeftButton);
+  QVERIFY(h.Install(h.apk));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "uninstall", "com.example.demo"}));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-r", "/data/local/tmp/temp.apk"}));
+  QCOMPARE(h.Boxes().back().text, std::string("软件安装成功，快去体验吧！"));
+}
+
+void InstallTest::OptionWordsFollowTheBoxes() {
+  Harness h;
+  auto* grant = h.Get<QCheckBox>("选择框_软件_授予权限");
+  auto* downgrade = h.Get<QCheckBox>("选择框_软件_降级安装");
+  QTest::mouseClick(grant, Qt::LeftButton);
+  QTest::mouseClick(grant, Qt::LeftButton);
+  QCOMPARE(h.controls->InstallOptions(), std::string());
+  QTest::mouseClick(grant, Qt::LeftButton);
+  QTest::mouseClick(downgrade, Qt::LeftButton);
+  QCOMPARE(h.controls->InstallOptions(), std::string(" -g  -d "));
+  QVERIFY(h.Install(h.apk));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}));
+}
+
+void InstallTest::WatchModeOnTheFirstLineOnly_data() {
+  QTest::addColumn<QString>("product");
+  QTest::addColumn<bool>("watch");
+  QTest::newRow("GLL") << "GLL-AL00\n" << true;
+  QTest::newRow("gll") << "gll-al00\n" << false;
+  QTest::newRow("second line") << "raven\nGLL\n" << false;
+}
+
+void InstallTest::WatchModeOnTheFirstLineOnly() {
+  QFETCH(QString, product);
+  QFETCH(bool, watch);
+  Harness h;
+  h.tools.On("adb", {"-s", "X1", "shell", "getprop"}).Prints(product.toStdString());
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "disable-user"}).Prints("new state: disabled-user\n");
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "enable"}).Prints("new state: enabled\n");
+  QVERIFY(h.Install(h.apk));
+  const Args disable = {"-s", "X1", "shell", "pm", "disable-user", "com.android.packageinstaller"};
+  const Args enable = {"-s", "X1", "shell", "pm", "enable", "com.android.packageinstaller"};
+  QCOMPARE(Has(h.Adb(), disable), watch);
+  QCOMPARE(Has(h.Adb(), enable), watch);
+  QCOMPARE(h.Get<QLabel>("标签_华为模式")->isVisibleTo(h.window.get()), watch);
+  const auto boxes = h.Boxes();
+  if (watch) {
+    QCOMPARE(boxes.size(), size_t{2});
+    QVERIFY(boxes[0].text.rfind("已自动开启华为Watch模式！", 0) == 0);
+    QVERIFY(boxes[0].text.find("disabled-user") != std::string::npos);
+    QCOMPARE(boxes[1].text, std::string("软件安装成功！现在可以放心断开连接了！\nnew state: enabled\n"));
+  } else {
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].text, std::string("软件安装成功，快去体验吧！"));
+  }
+}
+
+void InstallTest::ProgressPollsTheChosenDeviceAndNoSecondInstallStarts() {
+  Harness h;
+  // Two devices attached: only a poll that names X1 is answered with a size.
+  const std::string pushed = h.dir.File("push-may-end");
+  h.tools.On("adb", {"-s", "X1", "push"}).HoldsUntil(pushed);
+  h.tools.On("adb", {"-s", "X1", "shell", "du"}).Prints("4\t/data/local/tmp/temp.apk\n");
+  QSignalSpy shown(&h.controls->run(), &InstallRun::ProgressShown);
+  QSignalSpy finished(h.controls, &InstallControls::InstallFinished);
+  h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(h.apk));
+  QTest::mouseClick(h.Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
+  QVERIFY(shown.first().at(0).toInt() > 0);
+  for (const Args& call : h.Adb()) {
+    if (std::find(call.begin(), call.end(), "du") != call.end()) QCOMPARE(call.at(1), std::string("X1"));
+  }
+  auto* window = h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口"));
+  QVERIFY(window != nullptr && window->isVisible());
+  QVERIFY(!h.Get<QLabel>("标签EX3")->text().isEmpty());
+
+  // A second click while the push runs starts nothing.
+  const size_t aapt_runs = h.tools.CallsOf("aapt").size();
+  h.controls->InstallButtonClicked();
+  QVERIFY(!h.Get<QPushButton>("按钮_软件_一键安装")->isEnabled());
+  QCOMPARE(h.tools.CallsOf("aapt").size(), aapt_runs);
+
+  QVERIFY(bw::testing::WriteTextFile(pushed, "go"));
+  QVERIFY(finished.wait(kWaitMs));
+  QCOMPARE(h.Boxes().back().text, std::string("软件安装成功，快去体验吧！"));
+  const std::vector<Args> adb = h.Adb();
+  const auto installs = std::count_if(adb.begin(), adb.end(), [](const Args& call) {
+    return call.size() > 4 && call[3] == "pm" && call[4] == "install";
+  });
+  QCOMPARE(installs, 1);
+}
+
+void InstallTest::DroppedApkFillsTheBoxAndOpensTheAppPage() {
+  Harness h;
+  h.window->SelectPage(bw::shell::kHomePage);
+  h.window->OnFileDropped(QString::fromStdString(h.apk));
+  QCOMPARE(h.Get<QLineEdit>("编辑框_应用_安装")->text(), QString::fromStdString(h.apk));
+  QCOMPARE(h.Get<QListWidget>("工具选择")->currentRow(), 1);
+}
+
+QTEST_MAIN(InstallTest)
+#include "install_test.moc"
