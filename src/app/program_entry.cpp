@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "core/startup.h"
 #include "net/web_client.h"
 #include "platform/program_lock.h"
-#include "platform/system.h"
 #include "platform/termination.h"
 #include "platform/user_processes.h"
 #include "shell/input_window.h"
@@ -48,8 +46,9 @@ void ExitCleanup() { core::SetUiEventHook({}); }
 }  // namespace
 
 int ProgramEntry(int argc, char** argv) {
+  const core::RunLayout layout = core::ResolveRunLayout();
   // Held until the program ends, so the updater waits for every running copy before it replaces files.
-  platform::ProgramRunLock run_lock(std::filesystem::path(platform::ExecutablePath()).parent_path().string());
+  platform::ProgramRunLock run_lock(layout.run_dir);
   if (run_lock.HandOverInterruptedUpdate()) return 0;
 
   QApplication app(argc, argv);
@@ -66,7 +65,7 @@ int ProgramEntry(int argc, char** argv) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  core::StartUp(globals, core::ResolveRunLayout(), std::move(args));
+  core::StartUp(globals, layout, std::move(args));
 
   std::unique_ptr<shell::QtUserInteraction> interaction;  // outlives the first window
   std::unique_ptr<shell::CurrentDeviceSignal> device;

@@ -1,4 +1,4 @@
-// The lock every running main program holds on its program folder, so the updater can wait for all of them to
+// The lock every running main program holds on its run directory, so the updater can wait for all of them to
 // end before it replaces files, and the hand-over to the updater after an update was interrupted.
 #pragma once
 
@@ -8,22 +8,22 @@ namespace bw::platform {
 
 class ProgramRunLock {
  public:
-  // Takes a shared lock on program_dir + "/.bridgewick.lock", waiting while the updater holds it exclusively.
+  // Takes a shared lock on run_dir + "/.bridgewick.lock", waiting while the updater holds it exclusively.
   // In a folder that cannot be written nothing is held: the updater could not replace files there either.
-  explicit ProgramRunLock(std::string program_dir);
+  explicit ProgramRunLock(std::string run_dir);
   ~ProgramRunLock();
   ProgramRunLock(const ProgramRunLock&) = delete;
   ProgramRunLock& operator=(const ProgramRunLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
 
-  // When the updater's journal beside the program folder is still there, an update was interrupted: releases
-  // the lock and starts program_dir + "/Update" to finish or undo it. True when it was started; the caller
+  // When the updater's journal beside the run directory is still there, an update was interrupted: releases
+  // the lock and starts run_dir + "/Update" to finish or undo it. True when it was started; the caller
   // then ends.
   bool HandOverInterruptedUpdate();
 
  private:
-  std::string program_dir_;
+  std::string run_dir_;
   int fd_ = -1;
 };
 

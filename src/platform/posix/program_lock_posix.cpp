@@ -15,9 +15,9 @@ namespace bw::platform {
 
 namespace fs = std::filesystem;
 
-ProgramRunLock::ProgramRunLock(std::string program_dir) : program_dir_(std::move(program_dir)) {
-  if (program_dir_.empty()) return;
-  const std::string path = program_dir_ + "/.bridgewick.lock";
+ProgramRunLock::ProgramRunLock(std::string run_dir) : run_dir_(std::move(run_dir)) {
+  if (run_dir_.empty()) return;
+  const std::string path = run_dir_ + "/.bridgewick.lock";
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_SH) != 0) {
@@ -34,7 +34,7 @@ ProgramRunLock::~ProgramRunLock() {
 }
 
 bool ProgramRunLock::HandOverInterruptedUpdate() {
-  const fs::path dir(program_dir_);
+  const fs::path dir(run_dir_);
   std::error_code ec;
   const fs::path journal = dir.parent_path() / (dir.filename().string() + ".update") / "journal";
   const std::string updater = (dir / "Update").string();
