@@ -9,18 +9,26 @@
 #include "settings/ui/settings_area.h"
 #include "store/ui/store_area.h"
 #include "system/ui/system_area.h"
+#include "toolkit/ui/toolkit_area.h"
 #include "update/ui/update_area.h"
 
 namespace bw::app {
 
 std::vector<shell::AreaRegistration> AllAreas() {
-  // Settings first: the other areas' start-up hooks read what the settings file set.
+  // Settings first: the other areas' start-up hooks read what the settings file set. Then the update area,
+  // whose risk notice may end the program before any device work, and the tool package the devices need.
   return {
-      settings::ui::RegisterSettingsArea, appearance::ui::RegisterAppearanceArea,
-      device::ui::RegisterDeviceArea,     apps::ui::RegisterAppsArea,
-      input::ui::RegisterInputArea,       system::ui::RegisterSystemArea,
-      fastboot::ui::RegisterFastbootArea, extensions::ui::RegisterExtensionsArea,
-      store::ui::RegisterStoreArea,       update::ui::RegisterUpdateArea,
+      settings::ui::RegisterSettingsArea,
+      appearance::ui::RegisterAppearanceArea,
+      update::ui::RegisterUpdateArea,
+      toolkit::ui::RegisterToolkitArea,
+      device::ui::RegisterDeviceArea,
+      apps::ui::RegisterAppsArea,
+      input::ui::RegisterInputArea,
+      system::ui::RegisterSystemArea,
+      fastboot::ui::RegisterFastbootArea,
+      extensions::ui::RegisterExtensionsArea,
+      store::ui::RegisterStoreArea,
   };
 }
 

@@ -65,6 +65,8 @@ void SettingsPage::Build(QWidget* page) {
   QWidget* tools = tabs->widget(2);
   PlaceSwitch(tools, "滑动按钮EX2", U("判断连接设备类型(默认开启，关闭后可能提升加载速度)："), 24, 16, 420);
   PlaceSwitch(tools, "滑动按钮EX4", U("自动将.1文件转换为.apk文件："), 24, 56, 420);
+  // Answered by the tool-package area.
+  PlaceButton(tools, "按钮EX12", U("修复ADB组件"), QRect(24, 100, 160, 32));
 
   QWidget* advanced = tabs->widget(3);
   PlaceLabel(advanced, nullptr, U("扩展商店软件源："), QRect(24, 16, 140, 28));

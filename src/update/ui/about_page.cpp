@@ -50,7 +50,8 @@ QPixmap Logo() {
 
 }  // namespace
 
-AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt)
+AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt,
+                     std::function<void()> check_for_update)
     : QObject(window), window_(window), input_prompt_(std::move(input_prompt)) {
   auto* panel = Place<QWidget>(page, "关于界面EX", QRect(7, 40, 786, 412));
   panel->setAttribute(Qt::WA_StyledBackground);
@@ -83,7 +84,11 @@ AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt
   auto* donate = PlaceButton(panel, "超级按钮_捐赠", U("捐赠支持"), QRect(156, 356, 120, 36));
   connect(donate, &QPushButton::clicked, this,
           [this] { ShowDonationWindow(window_->globals().RunDir, window_); });
-  auto* nothing = PlaceButton(panel, "按钮EX20", U("？"), QRect(288, 356, 36, 36));
+  auto* check = PlaceButton(panel, "超级按钮_检查更新", U("检查更新"), QRect(288, 356, 120, 36));
+  connect(check, &QPushButton::clicked, this, [check_for_update] {
+    if (check_for_update) check_for_update();
+  });
+  auto* nothing = PlaceButton(panel, "按钮EX20", U("？"), QRect(420, 356, 36, 36));
   nothing->installEventFilter(this);
 }
 

@@ -26,7 +26,9 @@ class AboutPage : public QObject {
 
  public:
   using InputPrompt = std::function<bool(const std::string& prompt, bool masked, std::string* answer)>;
-  AboutPage(shell::MainWindow* window, QWidget* page, InputPrompt input_prompt);
+  // check_for_update runs when 超级按钮_检查更新 is pressed.
+  AboutPage(shell::MainWindow* window, QWidget* page, InputPrompt input_prompt,
+            std::function<void()> check_for_update);
 
   int about_click_count() const { return about_click_count_; }
 

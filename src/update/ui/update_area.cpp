@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <memory>
 #include <thread>
 
 #include "core/page_animators.h"
@@ -9,6 +10,8 @@
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "update/ui/about_page.h"
+#include "update/ui/start_notices.h"
+#include "update/ui/update_page.h"
 
 namespace bw::update::ui {
 namespace {
@@ -44,33 +47,52 @@ class VersionProbe : public QObject {
 
 }  // namespace
 
+shell::AreaRegistration RegisterUpdateAreaWith(UpdateEndpoints endpoints) {
+  return [endpoints](shell::MainWindow& window, const shell::AreaContext& context,
+                     shell::AreaRegistry& registry) {
+    auto update_page = std::make_shared<UpdatePage*>(nullptr);
+    shell::PageSpec about;
+    about.id = shell::kAboutPage;
+    about.slide_in = [&window] {
+      QWidget* panel = window.Control<QWidget>("关于界面EX");
+      panel->move(-800, panel->y());
+      window.SelectPage(shell::kAboutPage);
+      window.StartSlide(core::PageAnimators::kSlideFirstStage, panel, -500, 7, kPageMs,
+                        [&window] { window.ShowBackButton(); });
+    };
+    about.build = [&window, &context, update_page](QWidget* page) {
+      new AboutPage(&window, page, context.input_prompt, [update_page] {
+        if (*update_page != nullptr) (*update_page)->CheckForUpdate(true);
+      });
+    };
+    registry.AddPage(std::move(about));
+
+    shell::PageSpec update;
+    update.id = shell::kUpdatePage;
+    update.build = [&window, &context, endpoints, update_page](QWidget* page) {
+      *update_page = new UpdatePage(&window, context, endpoints, page);
+    };
+    registry.AddPage(std::move(update));
+
+    auto* probe = new VersionProbe(&window, context);
+    auto* quote = new DailyQuote(&window, context, endpoints);
+    registry.OnCreated([probe, quote, update_page, endpoints, &window, &context](bool start_threads) {
+      if (!start_threads) return;
+      if (!ShowRiskNotice(window, context, endpoints)) return;
+      probe->Start(window.Control<QLabel>("标签_关于_程序版本"));
+      (*update_page)->CheckForUpdate(false);
+      quote->Start();
+    });
+    registry.OnClosing([quote, update_page] {
+      quote->Stop();
+      if (*update_page != nullptr) (*update_page)->Stop();
+    });
+  };
+}
+
 void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context,
                         shell::AreaRegistry& registry) {
-  shell::PageSpec about;
-  about.id = shell::kAboutPage;
-  about.slide_in = [&window] {
-    QWidget* panel = window.Control<QWidget>("关于界面EX");
-    panel->move(-800, panel->y());
-    window.SelectPage(shell::kAboutPage);
-    window.StartSlide(core::PageAnimators::kSlideFirstStage, panel, -500, 7, kPageMs,
-                      [&window] { window.ShowBackButton(); });
-  };
-  about.build = [&window, &context](QWidget* page) { new AboutPage(&window, page, context.input_prompt); };
-  registry.AddPage(std::move(about));
-
-  shell::PageSpec update;
-  update.id = shell::kUpdatePage;
-  update.build = [](QWidget* page) {
-    shell::PlaceTitle(page, "标签_检查更新_标题", QString::fromUtf8("发现新版本"), QRect(72, 0, 600, 36))
-        ->setAlignment(Qt::AlignCenter);
-    shell::PlacePanel(page, "更新页面", QRect(48, 48, 704, 404));
-  };
-  registry.AddPage(std::move(update));
-
-  auto* probe = new VersionProbe(&window, context);
-  registry.OnCreated([probe, &window](bool start_threads) {
-    if (start_threads) probe->Start(window.Control<QLabel>("标签_关于_程序版本"));
-  });
+  RegisterUpdateAreaWith(BuildEndpoints())(window, context, registry);
 }
 
 }  // namespace bw::update::ui

@@ -1,0 +1,167 @@
+#include "toolkit/ui/toolkit_download.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "core/encoding.h"
+#include "core/files.h"
+#include "core/startup.h"
+#include "net/share_link.h"
+#include "net/web_client.h"
+#include "shell/main_window.h"
+#include "shell/progress_window.h"
+
+namespace bw::toolkit::ui {
+
+namespace mb = core::mb;
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+#if defined(_WIN32)
+constexpr const char* kAdbName = "adb.exe";
+constexpr bool kSystemPackages = false;
+#else
+constexpr const char* kAdbName = "adb";
+constexpr bool kSystemPackages = true;  // the tools may come from the system's packages instead
+#endif
+
+std::string DebianHint() {
+  return std::string("也可以安装系统自带的软件包后重新打开程序：\nsudo apt install ") + kDebianToolPackages;
+}
+
+// Puts aria2c's readout on the progress window: the bar, the percentage and the bytes so far.
+void ShowProgress(shell::ProgressWindow* window, const Aria2Progress& progress) {
+  if (window == nullptr) return;
+  if (progress.percent >= 0) {
+    window->findChild<QProgressBar*>(U("进度条EX1"))->setValue(progress.percent);
+    auto* percent = window->findChild<QLabel*>(U("标签EX3"));
+    percent->setText(QString::number(progress.percent) + "%");
+    percent->show();
+  }
+  std::string bytes = progress.completed;
+  if (!progress.total.empty()) bytes += "/" + progress.total;
+  window->findChild<QLabel*>(U("标签EX2"))->setText(QString::fromStdString(bytes));
+}
+
+}  // namespace
+
+ToolkitDownload::ToolkitDownload(shell::MainWindow* window, const shell::AreaContext& context,
+                                 std::string site)
+    : QObject(window), window_(window), context_(context), site_(std::move(site)) {}
+
+ToolkitDownload::~ToolkitDownload() { jobs_.Shutdown(); }
+
+void ToolkitDownload::Stop() { jobs_.Shutdown(); }
+
+void ToolkitDownload::EnsureToolkit() {
+  if (busy_ || core::FileExists(context_.tool_dir() + kAdbName)) return;
+  context_.ui->MessageBox("程序发现ADB组件不完整/异常，为了后续功能正常使用，即将下载ADB工具包！", "提示",
+                          mb::kIconInformation);
+  from_repair_ = false;
+  DownloadToolkit(kStartupCaption);
+}
+
+void ToolkitDownload::RepairToolkit() {
+  if (busy_) return;
+  from_repair_ = true;
+  if (!kSystemPackages) {
+    DownloadToolkit(kRepairCaption);
+    return;
+  }
+  core::LinkSystemTools(context_.tool_dir());
+  if (core::FileExists(context_.tool_dir() + kAdbName)) {
+    context_.ui->MessageBox("已重新链接系统中安装的工具，ADB组件完整。", "提示", mb::kIconInformation);
+    return;
+  }
+  const core::MsgAnswer answer = context_.ui->MessageBox(
+      "系统中没有找到adb。是否下载ADB工具包？\n\n" + DebianHint(), "询问", mb::kIconQuestion | mb::kYesNo);
+  if (answer == core::MsgAnswer::kYes) DownloadToolkit(kRepairCaption);
+}
+
+void ToolkitDownload::DownloadToolkit(const std::string& caption) {
+  if (busy_) return;
+  busy_ = true;
+  jobs_.Run(
+      [web = context_.web, url = site_ + "/toolkit.json"](const core::RunControl&) {
+        const net::WebResponse response = web->WebRequest(url, {});
+        return response.status_text.rfind('2', 0) == 0 ? core::Utf8ToText(response.bytes) : std::string();
+      },
+      [this, caption](const std::string& body) { OnManifest(caption, body); });
+}
+
+void ToolkitDownload::OnManifest(const std::string& caption, const std::string& body) {
+  const ToolkitChoice choice = ChoiceForThisSystem();
+  if (choice.index < 0) {
+    context_.ui->MessageBox("没有适用于本系统的ADB工具包。\n" + DebianHint(), "提示", mb::kIconInformation);
+    Finish();
+    return;
+  }
+  context_.ui->MessageBox(choice.notice, "提示", mb::kIconInformation);
+  const ToolkitSource source = ReadToolkitSource(body, choice.index);
+
+  context_.globals->DialogText.Set(caption);
+  auto* progress = new shell::ProgressWindow(*context_.globals, window_);
+  context_.globals->DialogText.Set("");
+  progress->setAttribute(Qt::WA_DeleteOnClose);
+  progress->setWindowModality(Qt::ApplicationModal);
+  progress->AllowCancel();
+  progress_ = progress;
+  progress->show();
+
+  QPointer<ToolkitDownload> self(this);
+  auto on_progress = [self](const Aria2Progress& readout) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, readout] {
+          if (self) ShowProgress(self->progress_, readout);
+        },
+        Qt::QueuedConnection);
+  };
+  const core::CancelToken token = jobs_.Run(
+      [runner = context_.runner, web = context_.web, run_dir = context_.run_dir(),
+       tool_dir = context_.tool_dir(), source, on_progress](const core::RunControl& control) {
+        auto resolve = [web](std::string_view link) {
+          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
+        };
+        return InstallToolkit(*runner, run_dir, tool_dir, source, resolve, control, on_progress, kAdbName);
+      },
+      [this](const ToolkitInstall& result) { OnInstalled(result); });
+  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+}
+
+void ToolkitDownload::OnInstalled(const ToolkitInstall& result) {
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->accept();
+  }
+  switch (result.end) {
+    case ToolkitEnd::kInstalled:
+      if (from_repair_) context_.ui->MessageBox("ADB组件修复完成！", "提示", mb::kIconInformation);
+      break;
+    case ToolkitEnd::kNoAddress:
+      context_.ui->MessageBox(result.message, "错误", mb::kIconError);
+      if (kSystemPackages) context_.ui->MessageBox(DebianHint(), "提示", mb::kIconInformation);
+      break;
+    case ToolkitEnd::kDownloadFailed:
+      context_.ui->MessageBox(result.message, "错误", mb::kIconError);
+      if (!result.manual_link.empty()) context_.ui->OpenUrl(result.manual_link);
+      break;
+    case ToolkitEnd::kUnpackFailed:
+      context_.ui->MessageBox(result.message, "错误", mb::kIconError);
+      Finish();
+      window_->CloseProgram();
+      return;
+    case ToolkitEnd::kCancelled:
+      break;
+  }
+  Finish();
+}
+
+void ToolkitDownload::Finish() {
+  busy_ = false;
+  emit finished();
+}
+
+}  // namespace bw::toolkit::ui

@@ -1,0 +1,165 @@
+#include "update/ui/update_page.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/tool_versions.h"
+#include "net/share_link.h"
+#include "shell/main_window.h"
+#include "shell/main_window_widgets.h"
+#include "shell/progress_window.h"
+#include "update/online_update.h"
+
+namespace bw::update::ui {
+
+using namespace shell;  // the frame's widget kit and window
+namespace mb = core::mb;
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Puts aria2c's readout on the progress window: the bar, the percentage and the bytes so far.
+void ShowProgress(ProgressWindow* window, const toolkit::Aria2Progress& progress) {
+  if (window == nullptr) return;
+  if (progress.percent >= 0) {
+    window->findChild<QProgressBar*>(U("进度条EX1"))->setValue(progress.percent);
+    auto* percent = window->findChild<QLabel*>(U("标签EX3"));
+    percent->setText(QString::number(progress.percent) + "%");
+    percent->show();
+  }
+  std::string bytes = progress.completed;
+  if (!progress.total.empty()) bytes += "/" + progress.total;
+  if (!progress.speed.empty()) bytes += "  " + progress.speed + "/s";
+  window->findChild<QLabel*>(U("标签EX2"))->setText(Q(bytes));
+}
+
+}  // namespace
+
+const char* UpdaterFileName() {
+#if defined(_WIN32)
+  return "Update.exe";
+#else
+  return "Update";
+#endif
+}
+
+UpdatePage::UpdatePage(MainWindow* window, const AreaContext& context, UpdateEndpoints endpoints,
+                       QWidget* page)
+    : QObject(window), window_(window), context_(context), endpoints_(std::move(endpoints)) {
+  Build(page);
+}
+
+UpdatePage::~UpdatePage() { jobs_.Shutdown(); }
+
+void UpdatePage::Stop() { jobs_.Shutdown(); }
+
+void UpdatePage::Build(QWidget* page) {
+  PlaceTitle(page, "标签_检查更新_标题", U("发现新版本"), QRect(72, 0, 600, 36))
+      ->setAlignment(Qt::AlignCenter);
+  auto* panel = PlacePanel(page, "更新页面", QRect(48, 48, 704, 404));
+  PlaceLabel(panel, "标签_检查更新_最新版本", U("最新版本："), QRect(24, 16, 320, 24));
+  PlaceLabel(panel, "标签_检查更新_当前版本", U("当前版本："), QRect(360, 16, 320, 24));
+  auto* low =
+      PlaceLabel(panel, "标签_检查更新_版本过低提示",
+                 U("您当前运行的Bridgewick版本过低，可能导致一些不可预料的Bug，请马上升级到最新版本！"),
+                 QRect(24, 48, 656, 40));
+  low->setWordWrap(true);
+  PlaceLabel(panel, "标签_检查更新_更新日志", U("更新日志："), QRect(24, 92, 200, 24));
+  auto* log = Place<QPlainTextEdit>(panel, "编辑框_检查更新_更新日志", QRect(24, 120, 656, 210));
+  log->setReadOnly(true);
+  auto* online = PlaceButton(panel, "超级按钮_检查更新_在线下载", U("在线更新"), QRect(24, 346, 160, 40));
+  auto* manual = PlaceButton(panel, "按钮EX3", U("手动下载"), QRect(200, 346, 160, 40));
+  connect(online, &QPushButton::clicked, this, &UpdatePage::OnOnlineUpdate);
+  connect(manual, &QPushButton::clicked, this,
+          [this] { context_.ui->OpenUrl(endpoints_.site + "/download"); });
+}
+
+void UpdatePage::CheckForUpdate(bool from_button) {
+  const int generation = ++check_generation_;
+  QPushButton* button = window_->Control<QPushButton>("超级按钮_检查更新");
+  if (from_button && button != nullptr) button->setEnabled(false);
+  jobs_.Run(
+      [run_dir = context_.run_dir(), endpoints = endpoints_, web = context_.web](const core::RunControl&) {
+        return update::CheckForUpdate(run_dir, endpoints, *web);
+      },
+      [this, generation, from_button,
+       button = QPointer<QPushButton>(button)](std::optional<UpdateDocument> found) {
+        if (from_button && button) button->setEnabled(true);
+        if (generation != check_generation_) return;
+        if (found) {
+          ShowUpdate(*found);
+        } else if (from_button) {
+          context_.ui->MessageBox("您当前正在运行最新版本的Bridgewick!", "真棒！", mb::kIconInformation);
+        }
+      });
+}
+
+void UpdatePage::ShowUpdate(const UpdateDocument& document) {
+  latest_ = document;
+  window_->Control<QLabel>("标签_检查更新_最新版本")->setText(U("最新版本：") + Q(document.show_latest));
+  window_->Control<QLabel>("标签_检查更新_当前版本")
+      ->setText(U("当前版本：") + QString::fromUtf8(core::kProgramVersion.data(),
+                                                    static_cast<int>(core::kProgramVersion.size())));
+  window_->Control<QPlainTextEdit>("编辑框_检查更新_更新日志")
+      ->setPlainText(Q(ChangelogText(document.changelog)));
+  window_->OpenPage(kUpdatePage);
+}
+
+void UpdatePage::OnOnlineUpdate() {
+  if (!latest_ || progress_) return;
+  context_.globals->DialogText.Set("正在更新,请稍侯......");
+  auto* progress = new ProgressWindow(*context_.globals, window_);
+  context_.globals->DialogText.Set("");
+  progress->setAttribute(Qt::WA_DeleteOnClose);
+  progress->setWindowModality(Qt::ApplicationModal);
+  progress->AllowCancel();
+  progress_ = progress;
+  progress->show();
+
+  QPointer<UpdatePage> self(this);
+  auto on_progress = [self](const toolkit::Aria2Progress& readout) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, readout] {
+          if (self) ShowProgress(self->progress_, readout);
+        },
+        Qt::QueuedConnection);
+  };
+  const core::CancelToken token = jobs_.Run(
+      [runner = context_.runner, web = context_.web, tool_dir = context_.tool_dir(),
+       run_dir = context_.run_dir(), document = *latest_, on_progress](const core::RunControl& control) {
+        auto resolve = [web](std::string_view link) {
+          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
+        };
+        return DownloadUpdatePackage(*runner, tool_dir, run_dir, document, resolve, control, on_progress);
+      },
+      [this](UpdateDownload result) { OnUpdateDownloaded(result); });
+  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+}
+
+void UpdatePage::OnUpdateDownloaded(const UpdateDownload& result) {
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->accept();
+  }
+  if (result.end == UpdateEnd::kCancelled) return;
+  if (!result.ok()) {
+    context_.ui->MessageBox(result.message, "错误", mb::kIconError);
+    return;
+  }
+  const std::string updater = context_.run_dir() + "/" + UpdaterFileName();
+  if (!QProcess::startDetached(Q(updater), {}, Q(context_.run_dir()))) {
+    context_.ui->MessageBox(
+        "无法启动更新程序：" + updater + "\n更新包已保存为：" + UpdatePackagePath(context_.run_dir()), "错误",
+        mb::kIconError);
+    return;
+  }
+  window_->CloseProgram();
+}
+
+}  // namespace bw::update::ui
