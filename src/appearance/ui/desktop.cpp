@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
@@ -23,6 +24,12 @@
 namespace bw::appearance::ui {
 
 std::optional<unsigned> ReadPortalColourScheme() {
+  // Without a known bus, libdbus would autolaunch a bus daemon that outlives the program.
+  const QByteArray runtime_dir = qgetenv("XDG_RUNTIME_DIR");
+  const bool known_bus =
+      !qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty() ||
+      (!runtime_dir.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime_dir + "/bus")));
+  if (!known_bus) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   const auto ask = [&bus](const char* method) {
