@@ -140,6 +140,11 @@ std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
 
 DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
   DeviceList list;
+  // fastboot's listing does not wait for adb's.
+  std::string fastboot_listing;
+  std::jthread fastboot([&tools, &fastboot_listing] {
+    fastboot_listing = RunText(tools, core::FastbootDevices(tools.tool_dir));
+  });
   list.adb_devices = ListAdbDevices(tools);
   std::vector<DeviceFacts> facts(list.adb_devices.size());
   {
@@ -159,8 +164,8 @@ DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
       list.entries.push_back(OnlineEntry(facts[i].model, device.serial, facts[i].type));
     }
   }
-  for (const core::ListedDevice& device :
-       core::ParseFastbootDevices(RunText(tools, core::FastbootDevices(tools.tool_dir)))) {
+  fastboot.join();
+  for (const core::ListedDevice& device : core::ParseFastbootDevices(fastboot_listing)) {
     if (!Usable(device)) continue;
     if (device.state == kFastbootState) {
       list.entries.push_back(FastbootEntry(device.serial));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,7 +211,9 @@ TEST(BuildDeviceList, QueriesOnlyUsableDevicesAndListsTheOthersByState) {
       {EntryKind::kFastboot, "[Fastboot]→HT7A1B\t", kFastbootColour, {"HT7A1B", "fastboot", true}, ""},
   };
   EXPECT_EQ(list.entries, expected);
-  EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", ProbeKey("A1"), "fastboot devices"}));
+  // fastboot runs beside adb: the order of the runs is not fixed.
+  std::sort(runner.ran.begin(), runner.ran.end());
+  EXPECT_EQ(runner.ran, (std::vector<std::string>{ProbeKey("A1"), "adb devices", "fastboot devices"}));
   EXPECT_EQ(list.adb_devices.size(), 6u);
 }
 
@@ -249,6 +252,7 @@ TEST(BuildDeviceList, ToolsThatCannotRunGiveNoEntries) {
   TableRunner runner;  // nothing answers
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
   EXPECT_TRUE(list.entries.empty());
+  std::sort(runner.ran.begin(), runner.ran.end());
   EXPECT_EQ(runner.ran, (std::vector<std::string>{"adb devices", "fastboot devices"}));
 }
 
