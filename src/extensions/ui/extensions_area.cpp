@@ -1,43 +1,35 @@
 #include "extensions/ui/extensions_area.h"
 
-#include <QPushButton>
-
+#include "extensions/ui/extension_pages.h"
 #include "shell/main_window.h"
-#include "shell/main_window_widgets.h"
 
 namespace bw::extensions::ui {
-namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext&,
                             shell::AreaRegistry& registry) {
-  registry.AddToolsTab({6, "插件", [&window](QWidget* tab) {
-                          auto* store =
-                              shell::PlaceButton(tab, "超级按钮EX3", U("扩展商店"), QRect(24, 352, 140, 36));
-                          QObject::connect(store, &QPushButton::clicked, &window,
-                                           [&window] { window.OpenPage(shell::kExtensionStorePage); });
-                        }});
+  // Owned by the window, so it lives as long as the pages it fills.
+  auto* pages = new ExtensionPages(window);
+  pages->setParent(&window);
+  registry.AddToolsTab({6, "插件", [pages](QWidget* tab) { pages->BuildToolsTab(tab); }});
+
   shell::PageSpec catalogue;
   catalogue.id = shell::kExtensionStorePage;
   catalogue.back_target = shell::kToolsPage;
-  catalogue.build = [](QWidget* page) {
-    QWidget* store = shell::PlacePanel(page, "扩展商店", QRect(0, 40, 800, 412));
-    shell::PlaceTitle(store, "扩展商店标题", U("扩展商店"), QRect(48, 4, 600, 40));
-  };
+  catalogue.slide_in = [pages] { pages->OpenExtensionStore(); };
+  catalogue.build = [pages](QWidget* page) { pages->BuildCatalogue(page); };
   registry.AddPage(std::move(catalogue));
 
   shell::PageSpec details;
   details.id = shell::kExtensionDetailsPage;
   details.back_target = shell::kExtensionStorePage;
-  details.build = [](QWidget* page) {
-    QWidget* panel = shell::PlacePanel(page, nullptr, QRect(48, 48, 704, 404));
-    shell::PlaceTitle(panel, "标签_扩展名", U("Unknown Addon"), QRect(16, 8, 500, 40));
-    shell::PlaceLabel(panel, "标签_扩展作者", U("Author"), QRect(16, 48, 500, 24));
-  };
+  details.build = [pages](QWidget* page) { pages->BuildDetails(page); };
   registry.AddPage(std::move(details));
+
+  registry.OnCreated([pages](bool) {
+    pages->WireSettings();
+    pages->LoadInstalledExtensions();
+  });
+  registry.OnClosing([pages] { pages->Stop(); });
 }
 
 }  // namespace bw::extensions::ui
