@@ -12,6 +12,7 @@
 
 #include "app/areas.h"
 #include "appearance/ui/desktop.h"
+#include "apps/ui/quick_install_window.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/startup.h"
@@ -27,19 +28,6 @@
 namespace bw::app {
 
 namespace {
-
-// Stands in for a first window whose own features are not there yet.
-std::unique_ptr<QWidget> PlainWindow(const QString& caption, const QString& text) {
-  auto window = std::make_unique<QWidget>();
-  window->setWindowTitle(caption);
-  window->resize(800, 480);
-  auto* layout = new QVBoxLayout(window.get());
-  auto* label = new QLabel(text, window.get());
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  layout->addWidget(label);
-  return window;
-}
 
 void ExitCleanup() { core::SetUiEventHook({}); }
 
@@ -70,7 +58,17 @@ int ProgramEntry(int argc, char** argv) {
   std::unique_ptr<shell::QtUserInteraction> interaction;  // outlives the first window
   std::unique_ptr<shell::CurrentDeviceSignal> device;
   std::unique_ptr<QWidget> first_window;
-  if (globals.CommandLineArgs.empty()) {
+  // A file argument opens the quick-install window; its 启动主程序 leads on to the main window.
+  if (!globals.CommandLineArgs.empty()) {
+    shell::QtUserInteraction quick_ui;
+    const apps::ui::QuickInstallEnd end =
+        apps::ui::RunQuickInstallWindow(globals, quick_ui, core::DefaultRunner());
+    if (end != apps::ui::QuickInstallEnd::kOpenMainWindow) {
+      ExitCleanup();
+      return end == apps::ui::QuickInstallEnd::kInvalidApk ? 1 : 0;
+    }
+  }
+  {
     interaction = std::make_unique<shell::QtUserInteraction>();
     device = std::make_unique<shell::CurrentDeviceSignal>(globals.Current);
     shell::MainWindowServices services;
@@ -93,8 +91,6 @@ int ProgramEntry(int argc, char** argv) {
     interaction->SetOwner(window.get());
     window->Create();
     first_window = std::move(window);
-  } else {
-    first_window = PlainWindow("APK信息解析快装", QString::fromStdString(globals.CommandLineArgs.front()));
   }
   first_window->show();
 
