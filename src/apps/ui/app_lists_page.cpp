@@ -46,7 +46,7 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
   list->setWrapping(true);
   list->setWordWrap(true);
   list->setUniformItemSizes(true);
-  list->setGridSize(QSize(148, 64));
+  list->setGridSize(QSize(140, 76));
   list->setIconSize(QSize(24, 24));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;
@@ -79,11 +79,11 @@ AppListsPage::~AppListsPage() {
 }
 
 void AppListsPage::BuildControls(QWidget* tab) {
-  PlaceLabel(tab, nullptr, U("用户应用"), QRect(8, 40, 160, 20));
-  PlaceLabel(tab, nullptr, U("系统应用"), QRect(332, 40, 160, 20));
-  user_list_ = PlaceAppList(tab, "图标列表框_应用列表_用户", QRect(8, 62, 316, 262));
-  system_list_ = PlaceAppList(tab, "图标列表框_应用列表_系统", QRect(332, 62, 316, 262));
-  progress_ = Place<QProgressBar>(tab, "进度条_加载进度", QRect(8, 330, 640, 10));
+  PlaceLabel(tab, nullptr, U("用户应用"), QRect(8, 44, 160, 20));
+  PlaceLabel(tab, nullptr, U("系统应用"), QRect(332, 44, 160, 20));
+  user_list_ = PlaceAppList(tab, "图标列表框_应用列表_用户", QRect(8, 68, 316, 250));
+  system_list_ = PlaceAppList(tab, "图标列表框_应用列表_系统", QRect(332, 68, 316, 250));
+  progress_ = Place<QProgressBar>(tab, "进度条_加载进度", QRect(8, 324, 640, 8));
   progress_->setTextVisible(false);
   progress_->setRange(0, 1);
   progress_->setValue(0);
@@ -96,17 +96,17 @@ void AppListsPage::BuildControls(QWidget* tab) {
   button("超级按钮EX20", "刷新应用列表", QRect(500, 4, 148, 30), [this] {
     if (!require_device_ || require_device_()) LoadAppLists();
   });
-  button("按钮EX21", "刷新[兼容模式]", QRect(372, 4, 120, 30), [this] {
+  button("按钮EX21", "刷新[兼容模式]", QRect(366, 4, 126, 30), [this] {
     if (!require_device_ || require_device_()) LoadUserAppsCompat();
   });
-  multi_button_ = button("按钮EX15", kMultiSelect, QRect(8, 4, 70, 30), [this] { ToggleMultiSelect(); });
-  select_user_button_ = button("按钮EX22", kSelectAll, QRect(256, 36, 68, 24), [this] { SelectAllUser(); });
+  multi_button_ = button("按钮EX15", kMultiSelect, QRect(288, 4, 70, 30), [this] { ToggleMultiSelect(); });
+  select_user_button_ = button("按钮EX22", kSelectAll, QRect(256, 40, 68, 24), [this] { SelectAllUser(); });
   select_system_button_ =
-      button("按钮EX23", kSelectAll, QRect(580, 36, 68, 24), [this] { SelectAllSystem(); });
+      button("按钮EX23", kSelectAll, QRect(580, 40, 68, 24), [this] { SelectAllSystem(); });
   batch_buttons_ = {
-      button("按钮EX17", "批量卸载已选", QRect(8, 348, 150, 36), [this] { BatchUninstall(); }),
-      button("按钮EX18", "批量冻结已选", QRect(166, 348, 150, 36), [this] { BatchFreeze(); }),
-      button("按钮EX19", "批量提取已选", QRect(324, 348, 150, 36), [this] { BatchExtract(); }),
+      button("按钮EX17", "批量卸载已选", QRect(8, 340, 150, 36), [this] { BatchUninstall(); }),
+      button("按钮EX18", "批量冻结已选", QRect(166, 340, 150, 36), [this] { BatchFreeze(); }),
+      button("按钮EX19", "批量提取已选", QRect(324, 340, 150, 36), [this] { BatchExtract(); }),
   };
   for (QListWidget* list : {user_list_, system_list_}) {
     connect(list, &QListWidget::itemClicked, this,
@@ -138,7 +138,10 @@ void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
   const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   list->setUpdatesEnabled(false);
   list->clear();
-  for (const AppEntry& app : apps) new QListWidgetItem(icon, ItemText(app), list);
+  for (const AppEntry& app : apps) {
+    auto* item = new QListWidgetItem(icon, ItemText(app), list);
+    item->setToolTip(item->text());  // long names are cut in the grid
+  }
   list->setUpdatesEnabled(true);
 }
 
@@ -173,8 +176,10 @@ void AppListsPage::LoadUser(bool compat) {
           progress_->setRange(0, total);
           progress_->setValue(done);
           const auto row = user_rows_.find(app.package);
-          if (row != user_rows_.end() && row->second < user_list_->count())
+          if (row != user_rows_.end() && row->second < user_list_->count()) {
             user_list_->item(row->second)->setText(ItemText(app));
+            user_list_->item(row->second)->setToolTip(ItemText(app));
+          }
         },
         Qt::QueuedConnection);
   };

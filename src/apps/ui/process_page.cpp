@@ -28,12 +28,12 @@ ProcessPage::ProcessPage(QWidget* tab, ProcessPageServices services, QObject* pa
       show_package_(std::move(services.show_package)),
       tab_(tab) {
   setObjectName(U("进程页"));
-  shell::PlaceLabel(tab, nullptr, U("提示：鼠标左键结束进程，鼠标右键查看应用信息"), QRect(8, 8, 400, 24));
+  shell::PlaceLabel(tab, nullptr, U("提示：鼠标左键结束进程，鼠标右键查看应用信息"), QRect(8, 40, 420, 22));
   auto* refresh = shell::PlaceButton(tab, "超级按钮EX14", U("刷新"), QRect(548, 4, 100, 30));
   connect(refresh, &QPushButton::clicked, this, [this] {
     if (!require_device_ || require_device_()) LoadProcessList();
   });
-  list_ = shell::Place<QListWidget>(tab, "图标列表框_进程列表", QRect(8, 40, 640, 344));
+  list_ = shell::Place<QListWidget>(tab, "图标列表框_进程列表", QRect(8, 66, 640, 318));
   list_->setViewMode(QListView::IconMode);
   list_->setResizeMode(QListView::Adjust);
   list_->setMovement(QListView::Static);

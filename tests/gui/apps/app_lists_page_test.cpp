@@ -13,6 +13,7 @@
 
 #include "apps/app_lists.h"
 #include "apps/ui/process_page.h"
+#include "core/files.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/temp_dir.h"
 #include "shell/progress_window.h"
@@ -112,6 +113,31 @@ class AppListsPageTest : public QObject {
     // call.
     QCOMPARE(h.tools.CallsOf("adb").size(), size_t{2});
     QCOMPARE(h.CallsStartingWith({"-s", "X1", "root"}), 0);
+  }
+
+  void LabelsFromTheDeviceAaptReplaceTheNameLabels() {
+    Harness h(3, 1);
+    QVERIFY(bw::core::CreateDirectoryTree(h.tools.ToolDir() + "device/arm64-v8a"));
+    QVERIFY(bw::testing::WriteTextFile(h.tools.ToolDir() + "device/arm64-v8a/aapt", "ELF"));
+    h.tools.On("adb", {"-s", "X1", "push"}).Prints("1 file pushed, 0 skipped.\n");
+    std::vector<bw::apps::InstalledPackage> wanted;
+    std::string labels;
+    for (int i = 0; i < 3; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string path = "/data/app/~~k==/com.example.app" + n + "-Yz==/base.apk";
+      wanted.push_back({"com.example.app" + n, path});
+      if (i != 1)
+        labels += "@@BW-APK@@" + path + "=com.example.app" + n + "\napplication-label:'应用 " + n + " 🎉'\n";
+    }
+    labels += "@@BW-APK@@/data/app/x/base.apk=com.x;reboot\napplication-label:'Evil'\n";
+    h.tools.On("adb", Shell({bw::apps::LabelScript(wanted, false, false)})).Prints(labels);
+    QVERIFY(h.ShowLists());
+    QCOMPARE(h.UserList()->count(), 3);
+    QCOMPARE(h.UserList()->item(0)->text(), U("应用 0 🎉\ncom.example.app0"));
+    QCOMPARE(h.UserList()->item(1)->text(), U("APP1\ncom.example.app1"));  // no label: kept by its name
+    QCOMPARE(h.UserList()->item(2)->text(), U("应用 2 🎉\ncom.example.app2"));
+    QCOMPARE(h.CallsStartingWith({"-s", "X1", "push"}), 1);
+    QCOMPARE(h.tools.CallsOf("adb").size(), size_t{4});  // listing, push, label loop, system list
   }
 
   void SingleModeClickCopiesAndFillsThePackageBox() {
