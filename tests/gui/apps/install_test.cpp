@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/ui/association_button.h"
 #include "apps/ui/install_controls.h"
 #include "apps/ui/install_run.h"
 #include "fixtures/apk_builder.h"
@@ -86,6 +87,7 @@ class InstallTest : public QObject {
   void WatchModeOnTheFirstLineOnly();
   void ProgressPollsTheChosenDeviceAndNoSecondInstallStarts();
   void DroppedApkFillsTheBoxAndOpensTheAppPage();
+  void AssociationSaysSuccessOnlyWhenEveryWriteSucceeded();
 };
 
 void InstallTest::SuccessReportsAndAsksForTheListReload() {
@@ -231,6 +233,35 @@ void InstallTest::DroppedApkFillsTheBoxAndOpensTheAppPage() {
   h.window->OnFileDropped(QString::fromStdString(h.apk));
   QCOMPARE(h.Get<QLineEdit>("编辑框_应用_安装")->text(), QString::fromStdString(h.apk));
   QCOMPARE(h.Get<QListWidget>("工具选择")->currentRow(), 1);
+}
+
+void InstallTest::AssociationSaysSuccessOnlyWhenEveryWriteSucceeded() {
+  Harness h;
+  bw::testing::TempDir home(false);
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home.File("data")));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config")));
+  auto* button = h.Get<QPushButton>("按钮EX8");
+  auto* association = h.window->findChild<bw::apps::ui::AssociationButton*>(QString::fromUtf8("文件关联"));
+  QVERIFY(association != nullptr);
+  QSignalSpy done(association, &bw::apps::ui::AssociationButton::Done);
+  button->click();
+  QVERIFY(done.wait(kWaitMs));
+  QCOMPARE(done.takeFirst().at(0).toBool(), true);
+  QCOMPARE(h.Boxes().back().text, std::string("添加成功！"));
+  const std::string entry = bw::testing::ReadTextFile(home.File("data/applications/bridgewick.desktop"));
+  QVERIFY(entry.find("Exec=" + h.globals.RunDir) != std::string::npos ||
+          entry.find("Exec=\"" + h.globals.RunDir) != std::string::npos);
+
+  // A file where the config folder should be: the defaults list cannot be written.
+  QVERIFY(bw::testing::WriteTextFile(home.File("config2"), "not a folder"));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config2")));
+  button->click();
+  QVERIFY(done.wait(kWaitMs));
+  QCOMPARE(done.takeFirst().at(0).toBool(), false);
+  QVERIFY(h.Boxes().back().text.rfind("关联失败：", 0) == 0);
+  QCOMPARE(h.Boxes().back().title, std::string("错误"));
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
 }
 
 QTEST_MAIN(InstallTest)
