@@ -11,6 +11,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  # the Debian package and its checks
+  dpkg-dev desktop-file-utils appstream x11-utils
   # the tools the program drives
   adb fastboot aapt aria2 7zip android-framework-res xdg-utils
   # the .apk association: MIME and desktop databases
