@@ -46,7 +46,11 @@ QuickInstallWindow::QuickInstallWindow(core::Globals& globals, core::UserInterac
   setObjectName(U("APK信息解析快装"));
   setWindowTitle(U("APK信息解析快装"));
   setFixedSize(kWidth, kHeight);
-  setStyleSheet(shell::DarkSkinStyleSheet());
+  // The dark skin's light texts need the dark ground that a plain top-level widget does not paint itself.
+  setAttribute(Qt::WA_StyledBackground, true);
+  setProperty("bwQuickInstall", true);
+  setStyleSheet(shell::DarkSkinStyleSheet() +
+                QString::fromLatin1("*[bwQuickInstall=\"true\"] { background-color: #26262b; }"));
   if (!globals_.CommandLineArgs.empty()) apk_path_ = globals_.CommandLineArgs.front();
 
   shell::PlaceTitle(this, "APK解析窗口", U("APK信息解析/快装"), QRect(0, 0, kWidth, 32));
