@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/command_runner.h"
+#include "core/run_control.h"
 #include "core/text.h"
 
 namespace bw::net {
@@ -129,6 +130,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) try {
 } catch (...) {
   return 0;
 }
+
+// Called by libcurl at least once a second, also while it resolves or waits: a transfer in flight must not
+// hold the program's close for the length of its timeouts.
+int OnTick(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return core::RunsShutDown() ? 1 : 0; }
 
 int OnRequestReady(void* user, char*, char*, int, int) {
   static_cast<Progress*>(user)->state = Progress::State::kSent;
@@ -273,6 +278,8 @@ TransferResult RunTransfer(const TransferRequest& request) {
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &progress) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestReady) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PREREQDATA, &progress) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTick) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "core/command_runner.h"
+#include "core/run_control.h"
 #include "loopback_server.h"
 #include "net/http_headers.h"
 
@@ -420,6 +422,57 @@ TEST_F(WebClientTest, UiThreadWaitCallsTheHookOnlyThere) {
   EXPECT_EQ(WebRequest(server_.Url("/slow")).text, "slow");
   EXPECT_GT(calls.load(), 0);
   core::SetUiEventHook({});
+}
+
+// A request whose server never answers must not hold the program's close: the close ends it, on a worker
+// and on the UI thread's own wait alike.
+TEST(WebClientCloseTest, CloseEndsARequestTheServerHolds) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  int arrived = 0;
+  bool released = false;
+  auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    wake.notify_all();
+  };
+  LoopbackServer server;
+  server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    wake.notify_all();
+    wake.wait(lock, [&] { return released; });
+    res.set_content("late", "text/plain");
+  });
+  server.Start();
+  for (const bool ui_thread : {false, true}) {
+    SCOPED_TRACE(ui_thread ? "UI thread" : "worker");
+    CurlWebClient client;
+    auto request = std::async(std::launch::async, [&] {
+      if (ui_thread) core::SetUiEventHook([] {});
+      WebResponse r = client.WebRequest(server.Url("/held"), {});
+      if (ui_thread) core::SetUiEventHook({});
+      return r;
+    });
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(
+          wake.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == (ui_thread ? 2 : 1); }));
+    }
+    core::ShutdownAllRuns(std::chrono::milliseconds(0));
+    const bool ended = request.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    core::ResetRunsForTesting();
+    EXPECT_TRUE(ended);
+    if (!ended) release();  // so the late request can return and the test end
+    if (ended) {
+      const WebResponse r = request.get();
+      EXPECT_FALSE(r.complete);
+      EXPECT_NE(r.text, "late");
+    }
+  }
+  release();
 }
 
 // A certificate for 127.0.0.1 that nobody vouches for.
