@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "apps/apk_badge.h"
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
 #include "core/device_quote.h"
@@ -26,12 +27,25 @@ std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& too
 
 std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
                                  const std::string& serial, const std::string& package_name,
-                                 const core::RunControl& control) {
+                                 const core::RunControl& control, bool* has_path) {
+  if (has_path) *has_path = false;
   if (serial.empty() || !core::IsAndroidPackageName(package_name)) return {};
   const ToolRun paths = RunUnder(runner, core::AdbPmPath(tool_dir, serial, package_name), control);
   const std::string device_path = BaseApkPath(paths.text);
   if (device_path.empty()) return paths.text;
+  if (has_path) *has_path = true;
   return RunUnder(runner, core::AdbDeviceBadging(tool_dir, serial, device_path), control).text;
+}
+
+std::string InstalledInfoText(const std::string& package_name, std::string_view dump, bool has_path) {
+  // Without a path (not installed, or a name still being typed) the box stays blank.
+  if (!has_path || dump.find(core::kBadgingPackageMarker) != std::string_view::npos) {
+    return FormatApkInfo(ParseBadging(dump));
+  }
+  constexpr const char* kUnread = "（无法读取）";
+  return std::string("应用名：") + kUnread + "\n包名：" + package_name + "\n软件版本：" + kUnread +
+         "\n最低兼容：" + kUnread + "\n最优支持：" + kUnread + "\n架构：" + kUnread +
+         "\n设备上没有可运行的 aapt（工具目录中缺少适合该设备架构的版本），无法读取应用信息。";
 }
 
 std::string BaseApkPath(std::string_view pm_path_output) {

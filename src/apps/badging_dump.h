@@ -18,10 +18,15 @@ std::string DumpLocalBadging(core::CommandRunner& runner, const std::string& too
 // What the device's aapt printed for the installed package, line ends normalised. The package's path comes
 // from "pm path"; for a package installed as several files the base file is read. A name that is not a valid
 // Android package name, or an empty serial, runs nothing and gives an empty text; a package without a path
-// gives pm's answer. Both calls run under control.
+// gives pm's answer. Both calls run under control. *has_path, when given, says whether pm named a path.
 std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string& tool_dir,
                                  const std::string& serial, const std::string& package_name,
-                                 const core::RunControl& control = {});
+                                 const core::RunControl& control = {}, bool* has_path = nullptr);
+
+// The information box's text for an installed package, from what DumpInstalledBadging gave. When the package
+// has a path but the device gave no badging (no aapt for its ABI, or one that does not run), the box says so
+// and names the package instead of showing blank fields.
+std::string InstalledInfoText(const std::string& package_name, std::string_view dump, bool has_path);
 
 // The file to read from a "pm path" output: the "package:" path ending in "/base.apk", else the first one
 // listed; empty when the output lists none.

@@ -141,13 +141,17 @@ void AppPage::StartInfoLookup() {
   if (pending_source_ == InfoSource::kApkFile) {
     lookup = [&runner = runner_, tool_dir = globals_.ToolDir,
               path = install_box_->text().toStdString()](const core::RunControl& control) {
-      return DumpLocalBadging(runner, tool_dir, path, WithLimit(control, kLocalDumpLimit));
+      const std::string dump = DumpLocalBadging(runner, tool_dir, path, WithLimit(control, kLocalDumpLimit));
+      return core::BadgingFailed(dump) ? std::string(kInvalidApkText) : FormatApkInfo(ParseBadging(dump));
     };
   } else {
     // A device that cannot answer is not asked: the lookup then shows the empty six lines at once.
     lookup = [&runner = runner_, tool_dir = globals_.ToolDir, serial = ReadySerial(),
               name = package_box_->text().toStdString()](const core::RunControl& control) {
-      return DumpInstalledBadging(runner, tool_dir, serial, name, WithLimit(control, kDeviceCallLimit));
+      bool has_path = false;
+      const std::string dump = DumpInstalledBadging(runner, tool_dir, serial, name,
+                                                    WithLimit(control, kDeviceCallLimit), &has_path);
+      return InstalledInfoText(name, dump, has_path);
     };
   }
   info_run_ = worker_.Run(std::move(lookup), [this, generation](const std::string& output) {
@@ -160,11 +164,7 @@ void AppPage::StartInfoLookup() {
   });
 }
 
-void AppPage::ShowInfo(const std::string& badging_output) {
-  info_box_->setPlainText(Q(core::BadgingFailed(badging_output)
-                                ? std::string(kInvalidApkText)
-                                : FormatApkInfo(ParseBadging(badging_output))));
-}
+void AppPage::ShowInfo(const std::string& text) { info_box_->setPlainText(Q(text)); }
 
 void AppPage::ChooseApkFile() {
   const std::string path = ui_.ChooseOpenFile("请选择APK文件：", "Android 软件程序包(*.apk)|*.apk");

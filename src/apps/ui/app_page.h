@@ -84,7 +84,7 @@ class AppPage : public QObject {
   void SetMuted(bool muted);
   void RequestInfo(InfoSource source);
   void StartInfoLookup();
-  void ShowInfo(const std::string& badging_output);
+  void ShowInfo(const std::string& text);
   // The package name of the box, or "" after telling the user it is not a valid one.
   std::string CheckedPackageName();
   bool RequireDevice();

@@ -134,5 +134,31 @@ TEST_F(InstalledBadging, CancelEndsAHungDeviceTool) {
   EXPECT_EQ(tools_.CallsOf("adb").size(), 2u);
 }
 
+TEST(InstalledInfoText, SaysWhatCouldNotBeReadInsteadOfBlankFields) {
+  const std::string badging =
+      "package: name='com.example.app' versionCode='7' versionName='1.2'\n"
+      "sdkVersion:'21'\ntargetSdkVersion:'33'\napplication-label:'Demo'\nnative-code: 'arm64-v8a'\n";
+  const std::string blank = FormatApkInfo(ParseBadging(""));
+  const struct {
+    const char* name;
+    std::string dump;
+    bool has_path;
+    std::string want_start;
+  } cases[] = {
+      {"read on the device", badging, true, "应用名：Demo\n包名：com.example.app\n软件版本：1.2(7)"},
+      {"not installed", "", false, blank},
+      {"no aapt for the ABI", "/system/bin/sh: /data/local/tmp/aapt: inaccessible or not found\n", true,
+       "应用名：（无法读取）\n包名：com.example.app\n软件版本：（无法读取）"},
+      {"aapt that cannot run", "/system/bin/sh: /data/local/tmp/aapt: can't execute: Exec format error\n",
+       true, "应用名：（无法读取）\n包名：com.example.app\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = InstalledInfoText("com.example.app", c.dump, c.has_path);
+    EXPECT_TRUE(text.starts_with(c.want_start)) << text;
+    EXPECT_EQ(text.find("架构：32位") != std::string::npos, !c.has_path) << text;
+  }
+}
+
 }  // namespace
 }  // namespace bw::apps
