@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
+#include "device/device_info.h"
 #include "device/device_list.h"
 #include "fastboot/fastboot_commands.h"
 #include "input/input_commands.h"
@@ -227,6 +228,53 @@ CliResult Devices(const Options& options, const CliContext& context) {
   json.EndArray().EndObject();
   if (!options.text) result.out = json.text() + "\n";
   return result;
+}
+
+void GaugeJson(JsonWriter& json, const device::Gauge& gauge) {
+  json.BeginObject()
+      .Key("percent")
+      .Integer(gauge.percent)
+      .Key("caption")
+      .String(gauge.caption)
+      .Key("label")
+      .String(gauge.label)
+      .EndObject();
+}
+
+CliResult Info(const Options& options, const CliContext& context) {
+  Failure failure;
+  const std::optional<std::string> serial = AdbSerial(options, context, &failure);
+  if (!serial) return Fail(failure);
+  const device::DeviceInfo info =
+      device::LoadDeviceInfo(*context.runner, context.tool_dir, *serial, WithDeadline(kAdbDeadline));
+  if (info.problem != device::InfoProblem::kNone || !info.screen) {
+    std::string text = info.text.empty() ? device::ProblemMessage(info.problem) : info.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return Fail(kExitFailed, "no device information: " + text);
+  }
+  if (options.text)
+    return {kExitOk, info.text + (info.text.empty() || info.text.back() == '\n' ? "" : "\n"), {}};
+  JsonWriter json;
+  json.BeginObject().Key("serial").String(*serial).Key("text").String(info.text);
+  json.Key("memory_gb").String(info.memory_size).Key("watch_mode").Boolean(info.watch_mode);
+  json.Key("gauges").BeginObject().Key("cpu");
+  if (info.status.read && info.status.cpu) {
+    GaugeJson(json, *info.status.cpu);
+  } else {
+    json.Null();
+  }
+  for (const auto& [name, gauge] : {std::pair<const char*, const device::Gauge*>{"ram", &info.status.ram},
+                                    {"storage", &info.status.storage},
+                                    {"battery", &info.status.battery}}) {
+    json.Key(name);
+    if (info.status.read) {
+      GaugeJson(json, *gauge);
+    } else {
+      json.Null();
+    }
+  }
+  json.EndObject().EndObject();
+  return {kExitOk, json.text() + "\n", {}};
 }
 
 CliResult Screenshot(const Options& options, const CliContext& context) {
@@ -476,6 +524,7 @@ struct CommandSpec {
 
 const CommandSpec kCommands[] = {
     {"devices", 0, {}, Devices},
+    {"info", 0, {}, Info},
     {"apps", 0, {"--system"}, Apps},
     {"install", 1, {"-g", "-r", "-d"}, Install},
     {"screenshot", 1, {}, Screenshot},
@@ -490,6 +539,7 @@ const CommandSpec kCommands[] = {
 std::string UsageText() {
   return "usage: bridgewick-cli [--text] COMMAND [-s SERIAL] [ARGUMENTS]\n"
          "  devices                   the attached devices\n"
+         "  info [-s S]               the device information text and the four gauges\n"
          "  apps [-s S] [--system]    the installed user apps (or system apps) with their labels\n"
          "  install [-s S] [-g] [-r] [-d] FILE\n"
          "                            install an APK (grant permissions, replace, allow a downgrade)\n"

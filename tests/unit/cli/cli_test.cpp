@@ -351,6 +351,14 @@ TEST_F(CliTest, InstallCallsTheInstallRoutineWithTheChosenOptions) {
   EXPECT_EQ(tools.Calls(), std::vector<Args>{});
 }
 
+TEST_F(CliTest, InfoOfAnUnreachableDeviceFailsWithTheReason) {
+  tools.On("adb", {"-s", "Z9"}).PrintsToStderr("error: device 'Z9' not found\n").Exits(1);
+  const CliResult result = Run({"info", "-s", "Z9"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("no device information"), std::string::npos) << result.err;
+}
+
 TEST_F(CliTest, SystemAppsAreListedWithTheirLabelAndItsSource) {
   tools.On("adb", {"-s", "A1", "shell"})
       .Prints("package:com.android.settings\r\npackage:bad;name\r\npackage:com.android.phone\r\n");
