@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "apps/install.h"
 #include "core/adb_commands.h"
 #include "core/endpoints.h"
 #include "core/files.h"
@@ -77,25 +78,19 @@ PictureJob FetchAndRead(core::CommandRunner& runner, const std::string& tool_dir
   return job;
 }
 
-// Until the installer of the apps area is there: push the package to adb's folder and run "pm install"
-// on it with no options, telling the user adb's answer.
-void PushAndInstall(shell::BackgroundJobs& jobs, const shell::AreaContext& context, const std::string& serial,
+// The installation routine of the app page, without options; its closing message as a box.
+void InstallPackage(shell::BackgroundJobs& jobs, const shell::AreaContext& context, const std::string& serial,
                     const std::string& apk_path, std::function<void()> done) {
-  const std::string device_path = "/data/local/tmp/bridgewick_store.apk";
   jobs.Run(
-      [runner = context.runner, tool_dir = context.tool_dir(), serial, apk_path,
-       device_path](const core::RunControl& control) {
-        const core::CommandResult push =
-            runner->Run(core::AdbPush(tool_dir, serial, apk_path, device_path), control);
-        if (!push.started() || push.output.find("error") != std::string::npos) return push;
-        return runner->Run(core::AdbPmInstall(tool_dir, serial, {}, device_path), control);
+      [runner = context.runner, tool_dir = context.tool_dir(), serial,
+       apk_path](const core::RunControl& control) {
+        return apps::InstallApk(*runner, tool_dir, serial, apk_path, apps::InstallSettings{}, control);
       },
-      [ui = context.ui, done = std::move(done)](const core::CommandResult& result) {
-        if (result.output.find("Success") != std::string::npos) {
-          ui->MessageBox("安装成功！", "提示", mb::kIconInformation);
-        } else {
-          ui->MessageBox("安装失败，ADB返回错误日志：\n" + result.output + result.error, "错误",
-                         mb::kIconError);
+      [ui = context.ui, done = std::move(done)](const apps::InstallResult& result) {
+        const apps::InstallMessage message = apps::InstallOutcomeMessage(result);
+        if (!message.text.empty()) {
+          ui->MessageBox(message.text, message.title.empty() ? "提示" : message.title,
+                         message.error ? mb::kIconError : mb::kIconInformation);
         }
         done();
       });
@@ -114,7 +109,7 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
 
 StorePages::StorePages(shell::MainWindow& window) : window_(window), context_(window.context()) {
   installer_ = [this](const std::string& serial, const std::string& apk_path, std::function<void()> done) {
-    PushAndInstall(jobs_, context_, serial, apk_path, std::move(done));
+    InstallPackage(jobs_, context_, serial, apk_path, std::move(done));
   };
 }
 

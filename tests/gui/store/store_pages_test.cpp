@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "../../unit/net/loopback_server.h"
 #include "core/settings.h"
+#include "fixtures/apk_builder.h"
 #include "fixtures/gui/window_harness.h"
+#include "fixtures/temp_dir.h"
 
 using bw::core::MsgAnswer;
 using bw::net::testing::LoopbackServer;
@@ -120,6 +123,16 @@ class StoreServer {
   std::mutex mutex_;
   std::vector<std::string> requests_;
 };
+
+// A package aapt can read, as the store would serve it.
+std::string RealApk() {
+  bw::testing::TempDir dir;
+  const std::string path = dir.File("built.apk");
+  std::string error;
+  if (!bw::testing::BuildApk(bw::testing::ApkSpec{}, path, &error)) qFatal("%s", error.c_str());
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct Harness : bw::testing::WindowHarness {
   explicit Harness(StoreServer& server, const std::string& route = "") {
@@ -293,7 +306,7 @@ class StorePagesTest : public QObject {
 
   void installWithADevicePushesAndInstalls() {
     StoreServer server;
-    server.files["/files/store app.apk"] = "PK fake apk";
+    server.files["/files/store app.apk"] = RealApk();
     server.all = server.List({{"App", 4, "/pics/none.png"}});
     server.details["appid=4"] =
         "{\"name\":\"App\",\"mem\":\"M\",\"wes\":\"1\",\"size\":\"1KB\",\"content\":\"c\"}";
@@ -309,12 +322,12 @@ class StorePagesTest : public QObject {
     h.ui.AnswerNext(MsgAnswer::kOk);
     QTest::mouseClick(h.Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
-    QCOMPARE(h.Boxes()[0].text, std::string("安装成功！"));
+    QCOMPARE(h.Boxes()[0].text, std::string("软件安装成功，快去体验吧！"));
     QCOMPARE(server.Count("down.php appid=4"), 1);
     bool pushed = false, installed = false;
     for (const auto& call : h.tools.CallsOf("adb")) {
-      if (call.size() >= 5 && call[2] == "push")
-        pushed = call[3].ends_with("Data/AppStore/Temp/store app.apk");
+      // The install routine pushes its private staging copy of the downloaded package.
+      if (call.size() >= 5 && call[2] == "push") pushed = true;
       if (call.size() >= 5 && call[2] == "shell" && call[3] == "pm" && call[4] == "install") installed = true;
     }
     QVERIFY(pushed);
