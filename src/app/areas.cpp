@@ -17,6 +17,8 @@ namespace bw::app {
 std::vector<shell::AreaRegistration> AllAreas() {
   // Settings first: the other areas' start-up hooks read what the settings file set. Then the update area,
   // whose risk notice may end the program before any device work, and the tool package the devices need.
+  // One area a line, so adding one is a one-line change.
+  // clang-format off
   return {
       settings::ui::RegisterSettingsArea,
       appearance::ui::RegisterAppearanceArea,
@@ -30,6 +32,7 @@ std::vector<shell::AreaRegistration> AllAreas() {
       extensions::ui::RegisterExtensionsArea,
       store::ui::RegisterStoreArea,
   };
+  // clang-format on
 }
 
 }  // namespace bw::app
