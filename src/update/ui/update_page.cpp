@@ -23,6 +23,10 @@ namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr const char* kInstalledUpdateText =
+    "此Bridgewick由系统的软件包管理器安装，请通过软件包管理器（例如 "
+    "apt）更新，或点击“手动下载”前往下载页面。";
+
 // Puts aria2c's readout on the progress window: the bar, the percentage and the bytes so far.
 void ShowProgress(ProgressWindow* window, const toolkit::Aria2Progress& progress) {
   if (window == nullptr) return;
@@ -77,6 +81,11 @@ void UpdatePage::Build(QWidget* page) {
   connect(online, &QPushButton::clicked, this, &UpdatePage::OnOnlineUpdate);
   connect(manual, &QPushButton::clicked, this,
           [this] { context_.ui->OpenUrl(endpoints_.site + "/download"); });
+  if (core::IsInstalled(*context_.globals)) {
+    // The package manager owns an installed tree: replacing its files here would fight it.
+    online->hide();
+    low->setText(U(kInstalledUpdateText));
+  }
 }
 
 void UpdatePage::CheckForUpdate(bool from_button) {
@@ -111,7 +120,7 @@ void UpdatePage::ShowUpdate(const UpdateDocument& document) {
 }
 
 void UpdatePage::OnOnlineUpdate() {
-  if (!latest_ || progress_) return;
+  if (!latest_ || progress_ || core::IsInstalled(*context_.globals)) return;
   context_.globals->DialogText.Set("正在更新,请稍侯......");
   auto* progress = new ProgressWindow(*context_.globals, window_);
   context_.globals->DialogText.Set("");

@@ -130,6 +130,17 @@ class UpdatePageTest : public QObject {
     QCOMPARE(opened[0].text, w.server.Url("/site/download"));
   }
 
+  void AnInstalledProgramLeavesUpdatesToThePackageManager() {
+    UpdateWindow w;
+    w.server.Put("site/update.json", R"({"Latest":"241028","showLatest":"V1.3.4","url":"x"})");
+    w.harness.globals.Mode = core::RunMode::kInstalled;
+    w.harness.Start(true);
+    QTRY_COMPARE(w.harness.window->CurrentPage(), int{shell::kUpdatePage});
+    QVERIFY(w.harness.Text("标签_检查更新_版本过低提示").contains(QString::fromUtf8("软件包管理器")));
+    QVERIFY(!w.harness.Get<QPushButton>("超级按钮_检查更新_在线下载")->isVisible());
+    QVERIFY(w.harness.Get<QPushButton>("按钮EX3")->isVisible());
+  }
+
   void AWrongDigestAppliesNothing() {
     if (!fs::exists("/usr/bin/aria2c")) QSKIP("aria2 is not installed");
     UpdateWindow w;
