@@ -171,7 +171,8 @@ void QuickInstallWindow::closeEvent(QCloseEvent* event) {
 }
 
 QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteraction& ui,
-                                      core::CommandRunner& runner) {
+                                      core::CommandRunner& runner,
+                                      const std::function<void(QWidget* window)>& style) {
   // The window hides itself while it installs: that must not end the program.
   const bool quit_on_close = QApplication::quitOnLastWindowClosed();
   QApplication::setQuitOnLastWindowClosed(false);
@@ -183,6 +184,7 @@ QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteract
       result = static_cast<QuickInstallEnd>(end);
       loop.quit();
     });
+    if (style) style(&window);
     window.show();
     window.QuickInstallWindowCreated();
     loop.exec();

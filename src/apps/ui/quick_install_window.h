@@ -81,8 +81,10 @@ class QuickInstallWindow : public QWidget {
   shell::BackgroundJobs worker_{this};
 };
 
-// Shows the window for the program's file argument and waits until it ends; returns how it ended.
+// Shows the window for the program's file argument and waits until it ends; returns how it ended. style,
+// when given, dresses the window (the user's theme) before it is shown.
 QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteraction& ui,
-                                      core::CommandRunner& runner);
+                                      core::CommandRunner& runner,
+                                      const std::function<void(QWidget* window)>& style = {});
 
 }  // namespace bw::apps::ui
