@@ -86,7 +86,7 @@ void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& conte
     auto* tabs = window.Control<QStackedWidget>("选择夹_设置");
     if (tabs == nullptr || tabs->widget(2) == nullptr || window.Control<QWidget>("按钮EX8") != nullptr)
       return;
-    new AssociationButton(tabs->widget(2), 96, *context.globals, *context.ui, *context.runner);
+    new AssociationButton(tabs->widget(2), 144, *context.globals, *context.ui, *context.runner);
   });
   // A file dropped anywhere goes to the install box of the app page.
   registry.SetDropHandler([&window](const QString& path) {
