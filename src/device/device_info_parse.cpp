@@ -123,36 +123,7 @@ std::string GbText(const Size& size) {
 
 int Clamp(long long percent) { return static_cast<int>(std::clamp<long long>(percent, 0, 100)); }
 
-// The value on the last line that starts with label, trimmed; empty when none.
-std::string LastValueOf(std::string_view output, std::string_view label) {
-  std::string value;
-  for (const std::string& line : NonEmptyLines(output)) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.starts_with(label)) value = Trim(std::string_view(trimmed).substr(label.size()));
-  }
-  return value;
-}
-
 }  // namespace
-
-ScreenValues ReadScreenValues(std::string_view wm_size_output, std::string_view wm_density_output) {
-  ScreenValues values;
-  values.resolution = LastValueOf(wm_size_output, "Override size:");
-  if (values.resolution.empty()) values.resolution = LastValueOf(wm_size_output, "Physical size:");
-  values.default_dpi = LastValueOf(wm_density_output, "Physical density:");
-  values.current_dpi = LastValueOf(wm_density_output, "Override density:");
-  if (values.current_dpi.empty()) values.current_dpi = values.default_dpi;
-  return values;
-}
-
-SliderRange DensitySliderRange(std::string_view current_dpi) {
-  const int d = static_cast<int>(std::clamp(core::LeadingInteger(current_dpi), 0L, 100'000L));
-  SliderRange range;
-  range.maximum = d + 150;
-  range.position = std::max(d, 50);
-  range.minimum = d > 200 ? d - 150 : 50;
-  return range;
-}
 
 std::string CpuModelFromCpuinfo(std::string_view cpuinfo) {
   const std::string text = core::NormaliseLineEnds(cpuinfo);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/screen_info.h"
+
 namespace bw::device {
 
 // The model from "cat /proc/cpuinfo": the value of the "Hardware" line, else of the "model name" line;
@@ -23,22 +25,13 @@ std::string MemorySizeFromMeminfo(std::string_view meminfo);
 // the marker is missing.
 std::string KernelFromVersion(std::string_view proc_version);
 
-// The screen values from "wm size" and "wm density": the override when one is set, else the physical value.
-struct ScreenValues {
-  std::string resolution;   // "1080x2400"
-  std::string current_dpi;  // the override density when set, else the physical one
-  std::string default_dpi;  // the physical density
-};
-ScreenValues ReadScreenValues(std::string_view wm_size_output, std::string_view wm_density_output);
-
-// The density slider around a density d: maximum d + 150, position d, minimum d − 150 when d > 200, else 50
-// (an unreadable density reads as 0).
-struct SliderRange {
-  int minimum = 50;
-  int maximum = 150;
-  int position = 50;
-};
-SliderRange DensitySliderRange(std::string_view current_dpi);
+// The screen values and the density slider are read as the screen page reads them.
+using ScreenValues = input::ScreenInfo;
+inline ScreenValues ReadScreenValues(std::string_view wm_size_output, std::string_view wm_density_output) {
+  return input::ParseScreenInfo(wm_size_output, wm_density_output);
+}
+using input::DensitySliderRange;
+using input::SliderRange;
 
 // One gauge: percent for the bar, caption and percentage label texts.
 struct Gauge {
