@@ -10,14 +10,13 @@
 #include "net/web_client.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
+#include "toolkit/ui/download_progress.h"
 
 namespace bw::toolkit::ui {
 
 namespace mb = core::mb;
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 #if defined(_WIN32)
 constexpr const char* kAdbName = "adb.exe";
@@ -29,20 +28,6 @@ constexpr bool kSystemPackages = true;  // the tools may come from the system's 
 
 std::string DebianHint() {
   return std::string("也可以安装系统自带的软件包后重新打开程序：\nsudo apt install ") + kDebianToolPackages;
-}
-
-// Puts aria2c's readout on the progress window: the bar, the percentage and the bytes so far.
-void ShowProgress(shell::ProgressWindow* window, const Aria2Progress& progress) {
-  if (window == nullptr) return;
-  if (progress.percent >= 0) {
-    window->findChild<QProgressBar*>(U("进度条EX1"))->setValue(progress.percent);
-    auto* percent = window->findChild<QLabel*>(U("标签EX3"));
-    percent->setText(QString::number(progress.percent) + "%");
-    percent->show();
-  }
-  std::string bytes = progress.completed;
-  if (!progress.total.empty()) bytes += "/" + progress.total;
-  window->findChild<QLabel*>(U("标签EX2"))->setText(QString::fromStdString(bytes));
 }
 
 }  // namespace
@@ -115,7 +100,7 @@ void ToolkitDownload::OnManifest(const std::string& caption, const std::string& 
     QMetaObject::invokeMethod(
         self.data(),
         [self, readout] {
-          if (self) ShowProgress(self->progress_, readout);
+          if (self) ShowDownloadProgress(self->progress_, readout);
         },
         Qt::QueuedConnection);
   };

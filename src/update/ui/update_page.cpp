@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
+#include "toolkit/ui/download_progress.h"
 #include "update/online_update.h"
 
 namespace bw::update::ui {
@@ -26,21 +27,6 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr const char* kInstalledUpdateText =
     "此Bridgewick由系统的软件包管理器安装，请通过软件包管理器（例如 "
     "apt）更新，或点击“手动下载”前往下载页面。";
-
-// Puts aria2c's readout on the progress window: the bar, the percentage and the bytes so far.
-void ShowProgress(ProgressWindow* window, const toolkit::Aria2Progress& progress) {
-  if (window == nullptr) return;
-  if (progress.percent >= 0) {
-    window->findChild<QProgressBar*>(U("进度条EX1"))->setValue(progress.percent);
-    auto* percent = window->findChild<QLabel*>(U("标签EX3"));
-    percent->setText(QString::number(progress.percent) + "%");
-    percent->show();
-  }
-  std::string bytes = progress.completed;
-  if (!progress.total.empty()) bytes += "/" + progress.total;
-  if (!progress.speed.empty()) bytes += "  " + progress.speed + "/s";
-  window->findChild<QLabel*>(U("标签EX2"))->setText(Q(bytes));
-}
 
 }  // namespace
 
@@ -135,7 +121,7 @@ void UpdatePage::OnOnlineUpdate() {
     QMetaObject::invokeMethod(
         self.data(),
         [self, readout] {
-          if (self) ShowProgress(self->progress_, readout);
+          if (self) toolkit::ui::ShowDownloadProgress(self->progress_, readout);
         },
         Qt::QueuedConnection);
   };
