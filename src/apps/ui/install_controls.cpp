@@ -30,23 +30,23 @@ InstallControls::InstallControls(QWidget* tab, InstallControlsServices services,
       require_device_(std::move(services.require_device)) {
   setObjectName(U("安装控件"));
   install_box_ = tab->findChild<QLineEdit*>(U("编辑框_应用_安装"));
-  struct BoxSpec {
+  struct OptionBox {
     const char* name;
     const char* caption;
     std::string_view word;
     QCheckBox** box;
   };
-  const BoxSpec boxes[] = {
+  const OptionBox boxes[] = {
       {"选择框_软件_授予权限", "授予所有权限", kGrantWord, &grant_box_},
       {"选择框_软件_强制安装", "强制安装", kReplaceWord, &replace_box_},
       {"选择框_软件_降级安装", "降级安装", kDowngradeWord, &downgrade_box_},
   };
   int left = 120;
-  for (const BoxSpec& spec : boxes) {
-    QCheckBox* box = shell::Place<QCheckBox>(tab, spec.name, QRect(left, 88, 110, 26));
-    box->setText(U(spec.caption));
-    *spec.box = box;
-    connect(box, &QCheckBox::toggled, this, [this, word = spec.word](bool checked) {
+  for (const OptionBox& option : boxes) {
+    QCheckBox* box = shell::Place<QCheckBox>(tab, option.name, QRect(left, 88, 110, 26));
+    box->setText(U(option.caption));
+    *option.box = box;
+    connect(box, &QCheckBox::toggled, this, [this, word = option.word](bool checked) {
       install_options_ = SetOptionWord(install_options_, word, checked);
     });
     left += 112;

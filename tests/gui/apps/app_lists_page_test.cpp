@@ -344,7 +344,7 @@ class AppListsPageTest : public QObject {
     QCOMPARE(boxes[0].text, std::string("已结束应用 com.work.app"));
     QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 2; }, kWaitMs));  // listed again
 
-    QTest::qWait(0);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, kWaitMs);  // the new items are in place before the click
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &menu);
