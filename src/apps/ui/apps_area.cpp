@@ -59,28 +59,20 @@ void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& conte
                       shell::AreaRegistry& registry) {
   registry.AddToolsTab(
       {kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
-  registry.AddToolsTab({kAppListTab, "应用列表", [&window, &context](QWidget* tab) {
-                          AppListsServices services;
-                          services.globals = context.globals;
-                          services.ui = context.ui;
-                          services.runner = context.runner;
-                          services.require_device = [&window] { return window.RequireDevice(); };
-                          services.show_package = [&window](const std::string& package) {
-                            ShowPackage(window, package);
-                          };
-                          new AppListsPage(tab, std::move(services), tab);
-                        }});
-  registry.AddToolsTab({kProcessTab, "后台管理", [&window, &context](QWidget* tab) {
-                          ProcessPageServices services;
-                          services.globals = context.globals;
-                          services.ui = context.ui;
-                          services.runner = context.runner;
-                          services.require_device = [&window] { return window.RequireDevice(); };
-                          services.show_package = [&window](const std::string& package) {
-                            ShowPackage(window, package);
-                          };
-                          new ProcessPage(tab, std::move(services), tab);
-                        }});
+  // The app-list and process tabs share the guard and the way to the app page.
+  auto list_services = [&window, &context] {
+    AppListsServices services;
+    services.globals = context.globals;
+    services.ui = context.ui;
+    services.runner = context.runner;
+    services.require_device = [&window] { return window.RequireDevice(); };
+    services.show_package = [&window](const std::string& package) { ShowPackage(window, package); };
+    return services;
+  };
+  registry.AddToolsTab({kAppListTab, "应用列表",
+                        [list_services](QWidget* tab) { new AppListsPage(tab, list_services(), tab); }});
+  registry.AddToolsTab({kProcessTab, "后台管理",
+                        [list_services](QWidget* tab) { new ProcessPage(tab, list_services(), tab); }});
   // The settings page's tools tab (built by the settings area) gets the association button.
   registry.OnCreated([&window, &context](bool) {
     auto* tabs = window.Control<QStackedWidget>("选择夹_设置");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/ui/app_lists_page.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/run_control.h"
@@ -18,13 +19,8 @@ class QWidget;
 
 namespace bw::apps::ui {
 
-struct ProcessPageServices {
-  core::Globals* globals = nullptr;
-  core::UserInteraction* ui = nullptr;
-  core::CommandRunner* runner = nullptr;
-  std::function<bool()> require_device;
-  std::function<void(const std::string& package)> show_package;
-};
+// The process page needs what the app lists need.
+using ProcessPageServices = AppListsServices;
 
 class ProcessPage : public QObject {
   Q_OBJECT
