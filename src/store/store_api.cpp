@@ -1,5 +1,6 @@
 #include "store/store_api.h"
 
+#include <algorithm>
 #include <random>
 
 #include "core/encoding.h"
@@ -179,6 +180,22 @@ bool HasSecondPicture(std::string_view picture2_url, std::string_view host_mark)
   if (host_mark.empty()) return !picture2_url.empty();
   const size_t at = picture2_url.rfind(host_mark);
   return at != std::string_view::npos && at + host_mark.size() < picture2_url.size();
+}
+
+bool HasSecondPicture(std::string_view picture2_url, const std::vector<std::string>& host_marks) {
+  return std::any_of(host_marks.begin(), host_marks.end(), [&](const std::string& mark) {
+    return !mark.empty() && HasSecondPicture(picture2_url, mark);
+  });
+}
+
+std::string HostMark(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  url.remove_prefix(scheme + 3);
+  url = url.substr(0, url.find_first_of("/?#"));
+  const size_t at = url.rfind('@');
+  if (at != std::string_view::npos) url.remove_prefix(at + 1);
+  return url.empty() ? std::string() : std::string(url) + "/";
 }
 
 long RandomAppId() {

@@ -89,6 +89,12 @@ std::string CacheFileName(std::string_view url);
 
 // Whether the second screenshot is shown: something follows the last picture-host mark in img2.
 bool HasSecondPicture(std::string_view picture2_url, std::string_view host_mark);
+// The same, for any of several marks (the picture host, and the store route's own host).
+bool HasSecondPicture(std::string_view picture2_url, const std::vector<std::string>& host_marks);
+
+// The host mark of a URL: its host (and port) followed by "/", as "127.0.0.1:8080/"; empty when the URL
+// names no host.
+std::string HostMark(std::string_view url);
 
 // A whole number from 1 to 300 inclusive for the random pick, from a uniform source.
 long RandomAppId();

@@ -103,7 +103,8 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
   endpoints.default_base = EnvOr("BRIDGEWICK_STORE_DEFAULT_BASE_URL", core::StoreDefaultBaseUrl);
   endpoints.base = store_base_url.empty() ? endpoints.default_base : store_base_url;
   endpoints.open_platform_url = "https://store.bridgewick.app/open/";
-  endpoints.picture_host_mark = EnvOr("BRIDGEWICK_STORE_PICTURE_HOST_MARK", "bridgewick.app/");
+  endpoints.picture_host_marks = {EnvOr("BRIDGEWICK_STORE_PICTURE_HOST_MARK", "bridgewick.app/"),
+                                  HostMark(endpoints.base)};
   return endpoints;
 }
 
@@ -390,7 +391,7 @@ void StorePages::ShowDetailPictures(const AppDetails& details, long app_id) {
   std::vector<Wanted> wanted = {
       {IconFolder(run_dir), {details.icon_url, CacheFileName(details.icon_url)}},
       {PictureFolder(run_dir), {details.picture_url, CacheFileName(details.picture_url)}}};
-  if (HasSecondPicture(details.picture2_url, endpoints_.picture_host_mark)) {
+  if (HasSecondPicture(details.picture2_url, endpoints_.picture_host_marks)) {
     wanted.push_back({PictureFolder(run_dir), {details.picture2_url, CacheFileName(details.picture2_url)}});
   }
   const int generation = details_generation_;

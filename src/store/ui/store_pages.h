@@ -32,7 +32,9 @@ struct StoreEndpoints {
   std::string base;          // StoreBaseUrl: the StoreRoute setting
   std::string default_base;  // StoreDefaultBaseUrl: the category list always asks here
   std::string open_platform_url;
-  std::string picture_host_mark;
+  // The picture host's mark, and the route's own host: a store on a route of its own (such as the
+  // reference server) serves its pictures itself.
+  std::vector<std::string> picture_host_marks;
 };
 // The built-in values; BRIDGEWICK_STORE_DEFAULT_BASE_URL and BRIDGEWICK_STORE_PICTURE_HOST_MARK replace
 // the default base and the picture-host mark (a private or test server).

@@ -151,6 +151,25 @@ TEST(StoreNames, SecondPictureOnlyAfterTheHostMark) {
   EXPECT_FALSE(HasSecondPicture("http://pic.example.org/", "example.org/"));
   EXPECT_FALSE(HasSecondPicture("http://other.host/a.png", "example.org/"));
   EXPECT_FALSE(HasSecondPicture("", "example.org/"));
+  // A store on its own route serves its pictures itself; its "host only" form still means none.
+  const std::vector<std::string> marks = {"example.org/", HostMark("http://127.0.0.1:8080")};
+  EXPECT_TRUE(HasSecondPicture("http://127.0.0.1:8080/store/b.png", marks));
+  EXPECT_TRUE(HasSecondPicture("http://pic.example.org/b.png", marks));
+  EXPECT_FALSE(HasSecondPicture("http://127.0.0.1:8080/", marks));
+  EXPECT_FALSE(HasSecondPicture("http://127.0.0.1:9999/b.png", marks));
+  EXPECT_FALSE(HasSecondPicture("http://pic.example.org/b.png", std::vector<std::string>{""}));
+}
+
+TEST(StoreNames, HostMarkIsTheHostAndPortOfAUrl) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:8080", "127.0.0.1:8080/"},
+      {"https://store.example.org/api/x.php?y=1", "store.example.org/"},
+      {"http://user@host.example/", "host.example/"},
+      {"http://[::1]:80/a", "[::1]:80/"},
+      {"no scheme", ""},
+      {"http://", ""},
+  };
+  for (const auto& [url, mark] : cases) EXPECT_EQ(HostMark(url), mark) << url;
 }
 
 TEST(StoreRandomPick, DrawsEveryNumberFromOneTo300) {
