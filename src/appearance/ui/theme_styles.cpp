@@ -16,7 +16,8 @@ QStackedWidget, QStackedWidget > QWidget { background: transparent; }
 QLabel[bwClass="title"] { font-size: 22px; font-weight: bold; }
 QLabel[bwClass="bigTitle"] { font-size: 34px; font-weight: bold; }
 QLabel[bwClass="quote"] { color: @muted@; font-size: 14px; }
-QLabel[bwClass="version"], QLabel[bwClass="frameNote"] { color: @faint@; font-size: 11px; }
+QLabel[bwClass="frameNote"] { color: @faint@; font-size: 11px; }
+QLabel[bwClass="version"] { color: @version@; font-size: 11px; }
 QPushButton { background: @button@; border: 1px solid @line@; border-radius: 6px; padding: 4px 10px; }
 QPushButton:hover { background: @hover@; }
 QPushButton:pressed { background: @pressed@; }
@@ -45,16 +46,17 @@ QProgressBar::chunk { background: @accent@; border-radius: 3px; }
 )";
 
 const Palette kBlack = {
-    {"ground", "#1b1b1f"}, {"text", "#f2f2f2"},   {"muted", "#b4b4bc"},   {"faint", "#8d8d95"},
-    {"button", "#2c2c32"}, {"hover", "#3a3a44"},  {"pressed", "#24242a"}, {"tile", "#26262c"},
-    {"line", "#36363e"},   {"panel", "#232329"},  {"field", "#2a2a30"},   {"popup", "#2a2a30"},
-    {"select", "#2e5b9a"}, {"accent", "#2e8bff"},
+    {"ground", "#1b1b1f"},  {"text", "#f2f2f2"},   {"muted", "#b4b4bc"},  {"faint", "#8d8d95"},
+    {"version", "#8d8d95"}, {"button", "#2c2c32"}, {"hover", "#3a3a44"},  {"pressed", "#24242a"},
+    {"tile", "#26262c"},    {"line", "#36363e"},   {"panel", "#232329"},  {"field", "#2a2a30"},
+    {"popup", "#2a2a30"},   {"select", "#2e5b9a"}, {"accent", "#2e8bff"},
 };
 const Palette kBlackTransparent = {
     {"ground", "rgba(22, 22, 26, 150)"},
     {"text", "#f4f4f4"},
     {"muted", "#c4c4cc"},
     {"faint", "#9a9aa2"},
+    {"version", "#9a9aa2"},
     {"button", "rgba(60, 60, 70, 140)"},
     {"hover", "rgba(90, 90, 104, 160)"},
     {"pressed", "rgba(40, 40, 46, 170)"},
@@ -72,6 +74,7 @@ const Palette kBlue = {
     {"text", "#ffffff"},
     {"muted", "#d7e8ff"},
     {"faint", "#a9c8ee"},
+    {"version", "#0d3b73"},  // the gradient's light corner: pale text would vanish
     {"button", "rgba(255, 255, 255, 40)"},
     {"hover", "rgba(255, 255, 255, 70)"},
     {"pressed", "rgba(0, 30, 80, 90)"},
@@ -90,6 +93,7 @@ const Palette kBlueTransparent = {
     {"text", "#ffffff"},
     {"muted", "#e0eeff"},
     {"faint", "#b4d2f4"},
+    {"version", "#0d3b73"},
     {"button", "rgba(255, 255, 255, 40)"},
     {"hover", "rgba(255, 255, 255, 70)"},
     {"pressed", "rgba(0, 30, 80, 90)"},
