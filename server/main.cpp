@@ -11,7 +11,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: bridgewick-server --root CONTENT_DIR [--host 127.0.0.1] [--port 8080]\n"
     "Serves /update.json, /riskcontrol.json, /toolkit.json, /download and the package files of\n"
-    "CONTENT_DIR. Listens on loopback unless --host says otherwise; --port 0 picks a free port.\n";
+    "CONTENT_DIR; the app store's API (/api/app_home.php, /api/wrie.php, /api/app.php,\n"
+    "/api/search_pro.php, /api/app_tali.php, /api/down.php) from CONTENT_DIR/store/catalogue.json;\n"
+    "and the extension store's /Addon/ files, with \"{{base}}\" in /Addon/Source.json replaced by\n"
+    "this server's address. Listens on loopback unless --host says otherwise; --port 0 picks a free port.\n";
 
 }  // namespace
 

@@ -2,12 +2,14 @@
 
 #include "content_routes.h"
 #include "server_options.h"
+#include "store_routes.h"
 
 namespace bw::server {
 
 std::vector<RouteRegistration> AllRoutes() {
   // Feature routes go before the content folder's catch-all.
   return {
+      RegisterStoreRoutes,
       RegisterContentRoutes,
   };
 }
