@@ -19,6 +19,9 @@ if(TARGET Update)
 endif()
 
 install(FILES ${BW_PACKAGING_DIR}/installed DESTINATION ${CMAKE_INSTALL_DATADIR}/bridgewick)
+# The reference server's sample content, a ready --root for trying the store on loopback.
+get_target_property(bw_sample_dir bw_server_sample BW_CONTENT_DIR)
+install(DIRECTORY ${bw_sample_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bridgewick/server-sample)
 install(FILES ${BW_PACKAGING_DIR}/${BW_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${BW_PACKAGING_DIR}/${BW_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${BW_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${BW_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
