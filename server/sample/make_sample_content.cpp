@@ -89,11 +89,14 @@ QImage Icon(int size, const QColor& colour, const QString& name) {
   gradient.setColorAt(1, colour.darker(115));
   const qreal margin = size / 16.0;
   const QRectF square(margin, margin, size - 2 * margin, size - 2 * margin);
+  QPainterPath outline;
+  outline.addRoundedRect(square, size * 0.22, size * 0.22);
+  painter.fillPath(outline, gradient);
+  painter.setClipPath(outline);  // the highlight stays inside the square
   painter.setPen(Qt::NoPen);
-  painter.setBrush(gradient);
-  painter.drawRoundedRect(square, size * 0.22, size * 0.22);
   painter.setBrush(QColor(255, 255, 255, 40));
   painter.drawEllipse(QPointF(size * 0.78, size * 0.22), size * 0.28, size * 0.28);
+  painter.setClipping(false);
   painter.setPen(Qt::white);
   painter.setFont(Font(static_cast<int>(size * 0.5), true));
   painter.drawText(square, Qt::AlignCenter, name.left(1));
