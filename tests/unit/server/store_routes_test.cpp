@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fixtures/reference_server.h"
 #include "fixtures/temp_dir.h"
 #include "server_options.h"
 
@@ -49,20 +49,7 @@ struct Answer {
 // The reference server with every route, on loopback, over a content folder of the test's own.
 class StoreRoutes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(root());
-    options_.content_root = root();
-    RegisterAllRoutes(server_, options_);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  std::string root() const { return dir_.File("content"); }
+  std::string root() const { return server_.ContentRoot(); }
   void Put(const std::string& relative, const std::string& bytes) {
     ASSERT_TRUE(bw::testing::WriteTextFile(root() + "/" + relative, bytes));
   }
@@ -70,10 +57,10 @@ class StoreRoutes : public ::testing::Test {
   void PutCatalogue(const std::vector<json>& apps, const json& banners = json::array()) {
     Put("store/catalogue.json", json{{"apps", json(apps)}, {"banners", banners}}.dump());
   }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Base() const { return server_.Url(); }
 
   httplib::Client Client() {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client("127.0.0.1", server_.port());
     client.set_url_encode(false);  // the paths below are sent exactly as written
     return client;
   }
@@ -109,11 +96,7 @@ class StoreRoutes : public ::testing::Test {
     return ids;
   }
 
-  bw::testing::TempDir dir_;
-  ServerOptions options_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  bw::testing::ReferenceServer server_;
 };
 
 TEST_F(StoreRoutes, ListsOrderFilterAndSearchWithKeywordsIntact) {
@@ -468,7 +451,7 @@ TEST_F(StoreRoutes, FaultyCataloguesGiveEmptyListsAndEditsShowWithoutRestart) {
   // A catalogue that is a link to a file outside the content folder is not read.
   Put("../outside.json", R"({"apps":[{"appid":1,"name":"Outside"}]})");
   fs::remove(root() + "/store/catalogue.json");
-  fs::create_symlink(dir_.File("outside.json"), root() + "/store/catalogue.json");
+  fs::create_symlink(server_.ContentPath("../outside.json"), root() + "/store/catalogue.json");
   EXPECT_EQ(Ids(Get("/api/app.php?type=0&page=1")), "");
 }
 
