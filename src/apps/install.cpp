@@ -71,14 +71,6 @@ std::vector<std::string> OptionArguments(std::string_view options) {
   return words;
 }
 
-bool IsWatchProductName(std::string_view product_output) {
-  const std::string first_line = core::TextBeforeFirst(core::NormaliseLineEnds(product_output), "\n");
-  for (std::string_view code : {"ARC", "MDS", "GLL"}) {
-    if (first_line.find(code) != std::string::npos) return true;
-  }
-  return false;
-}
-
 double SizeInMegabytes(unsigned long long bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 long long ParsePushedKilobytes(std::string_view du_output) {

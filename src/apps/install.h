@@ -26,10 +26,6 @@ std::string SetOptionWord(std::string options, std::string_view word, bool check
 // list. Anything else in the text is dropped, so no other word can reach the device.
 std::vector<std::string> OptionArguments(std::string_view options);
 
-// Whether a "getprop ro.product.name" output names a watch that needs the watch mode: its first line (up to
-// the first line end; nothing when there is none) contains "ARC", "MDS" or "GLL", case-sensitive.
-bool IsWatchProductName(std::string_view product_output);
-
 // The staged file's name and where it goes on the device.
 inline constexpr std::string_view kStagingFileName = "temp.apk";
 inline constexpr std::string_view kDevicePackagePath = "/data/local/tmp/temp.apk";

@@ -483,7 +483,7 @@ CliResult Install(const Options& options, const CliContext& context) {
   const core::ToolOutput product =
       core::RunTool(*context.runner, core::AdbGetprop(context.tool_dir, *serial, "ro.product.name"),
                     WithDeadline(kAdbDeadline));
-  settings.watch_mode = product.started && apps::IsWatchProductName(product.text);
+  settings.watch_mode = product.started && device::DetectWatchMode(product.text);
   const core::RunControl control;  // every step of the routine has its own deadline
   const apps::InstallResult installed =
       apps::InstallApk(*context.runner, context.tool_dir, *serial, apk, settings, control);

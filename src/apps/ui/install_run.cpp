@@ -8,6 +8,7 @@
 
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
+#include "device/device_info_parse.h"
 #include "shell/progress_window.h"
 
 namespace bw::apps::ui {
@@ -62,7 +63,7 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
         if (detect_watch && !serial.empty()) {
           const ToolRun product = RunUnder(runner, core::AdbGetprop(tool_dir, serial, "ro.product.name"),
                                            WithLimit(control, kDeviceCallLimit));
-          settings.watch_mode = product.completed && IsWatchProductName(product.text);
+          settings.watch_mode = product.completed && device::DetectWatchMode(product.text);
         }
         return InstallApk(runner, tool_dir, serial, apk_path, settings, control, post_event);
       },

@@ -45,19 +45,6 @@ TEST(InstallOptions, OnlyTheThreeWordsReachThePackageManager) {
   EXPECT_EQ(OptionArguments(" -g;reboot $(id) -x -d"), (std::vector<std::string>{"-d"}));
 }
 
-TEST(WatchMode, ReadsTheFirstLineOfTheProductName) {
-  struct Case {
-    const char* output;
-    bool want;
-  };
-  const Case cases[] = {
-      {"GLL-AL00\n", true},  {"ARC-L09\r\n", true},        {"MDS-B19\r\r\n", true},
-      {"gll-al00\n", false}, {"sdk_gphone\nGLL\n", false}, {"GLL", false},  // no line end: no first line
-      {"", false},           {"raven\n", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsWatchProductName(c.output), c.want) << c.output;
-}
-
 TEST(InstallProgress, ReadsDuAndComputesThePercentage) {
   EXPECT_EQ(ParsePushedKilobytes("2048\t/data/local/tmp/temp.apk\n"), 2048);
   EXPECT_EQ(ParsePushedKilobytes("du: /data/local/tmp/temp.apk: No such file or directory\n"), 0);

@@ -220,7 +220,7 @@ TEST(DeviceInfoParse, WatchModeOnlyOnTheFirstLineInCapitals) {
   const std::vector<Case> cases = {
       {"GLL-AL00\n", true},  {"ARC-AL00\r\n", true},    {"MDS-B19\n", true},
       {"gll-al00\n", false}, {"sunfish\nGLL\n", false}, {"GLL-AL00", false},  // no line end: no first line
-      {"sunfish\n", false},
+      {"sunfish\n", false},  {"MDS-B19\r\r\n", true},   {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(DetectWatchMode(c.output), c.watch) << c.output;
 }
