@@ -71,6 +71,14 @@ void ExtensionPages::BuildToolsTab(QWidget* tab) {
   installed_list_->setToolTip(U("单击运行扩展，右击删除扩展"));
   connect(installed_list_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { RunExtension(installed_list_->row(item)); });
+  // An empty list says where extensions come from, rather than leaving a blank box.
+  installed_state_ = new QLabel(U("还没有安装扩展：打开扩展商店，或用“安装扩展”选择一个 .7z 扩展包。"),
+                                installed_list_->viewport());
+  installed_state_->setObjectName(U("图标列表框_已安装扩展列表_状态"));
+  installed_state_->setGeometry(16, 8, installed_list_->width() - 32, 56);
+  installed_state_->setAlignment(Qt::AlignCenter);
+  installed_state_->setWordWrap(true);
+  installed_state_->hide();
   connect(installed_list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (QListWidgetItem* item = installed_list_->itemAt(at)) DeleteExtension(installed_list_->row(item));
   });
@@ -319,6 +327,7 @@ void ExtensionPages::LoadInstalledExtensions() {
     // Whether the extension's own icon is shown (the default picture otherwise).
     item->setData(Qt::UserRole + 1, own_icon);
   }
+  installed_state_->setVisible(installed_.empty());
 }
 
 void ExtensionPages::RunExtension(int row) {

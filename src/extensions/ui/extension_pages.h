@@ -65,6 +65,7 @@ class ExtensionPages : public QObject {
   std::string selected_url_;
   std::string selected_folder_;
   QListWidget* installed_list_ = nullptr;
+  QLabel* installed_state_ = nullptr;  // shown while nothing is installed
   QWidget* store_panel_ = nullptr;
   QLabel* title_ = nullptr;
   QListWidget* banners_ = nullptr;

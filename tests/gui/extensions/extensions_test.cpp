@@ -177,7 +177,10 @@ class ExtensionsTest : public QObject {
     bw::extensions::testing::AddonArchives archives;
     Harness h;
     h.ShowExtensionsTab();
+    auto* empty = h.Get<QLabel>("图标列表框_已安装扩展列表_状态");
+    QVERIFY(empty->isVisible());
     h.InstallLocal(archives.Make("v1.7z", "Local_One", "echo one\n"));
+    QVERIFY(!empty->isVisible());
     QCOMPARE(h.Boxes().back().text, std::string("扩展安装成功！"));
     QCOMPARE(h.Boxes().back().flags, 65600u);
     QCOMPARE(h.InstalledNames(), QStringList{"Local One"});
