@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "core/endpoints.h"
 #include "core/settings.h"
@@ -118,6 +119,13 @@ int SettingsPage::Load(const std::function<bool()>& try_blur) {
   w->Control<SlideSwitch>("滑动按钮_设置_关闭毛玻璃")->setChecked(blur_off);
   w->Control<QComboBox>("组合框_下载源")->setCurrentIndex(options.source_index);
   g.AutoConnectValue = options.AutoConnectValue;
+  // The combos show what the file holds, so a choice made before a restart does not look forgotten; a
+  // hand-edited route is offered as an item of its own.
+  w->Control<QComboBox>("组合框_下载源1")->setCurrentIndex(options.aword == "Rechrd" ? 1 : 0);
+  auto* routes = w->Control<QComboBox>("组合框_下载源2");
+  const QString route = QString::fromStdString(options.StoreBaseUrl);
+  if (!route.isEmpty() && routes->findText(route) < 0) routes->addItem(route);
+  routes->setCurrentIndex(std::max(routes->findText(route), 0));
   const int home_page = options.home_page == 1 || options.home_page == 2 ? options.home_page : 0;
   w->Control<QComboBox>("组合框_默认主页")->setCurrentIndex(home_page);
   g.ExtensionStoreBaseUrl.Set(options.ExtensionStoreBaseUrl);

@@ -94,6 +94,7 @@ class MainWindowTest : public QObject {
   void BlurSwitchWritesTureAndEndsTheProgram();
   void EmptyStoreSourceIsOffical();
   void SourceSavedTwiceInOtherCaseIsStoredOnce();
+  void SettingCombosShowTheSavedChoices();
   void SettingHandlersRewriteTheirLine();
   void AboutPageShowsToolVersionsAndOpensCredits();
   void HiddenPromptOnTheFiftiethClick();
@@ -369,6 +370,31 @@ void MainWindowTest::SourceSavedTwiceInOtherCaseIsStoredOnce() {
   emit history->activated(0);
   QCOMPARE(h.Get<QLineEdit>("编辑框EX6")->text(), U("https://mirror.example/addons"));
   QCOMPARE(h.OptionLine(6), std::string("StoreSource=HTTPS://MIRROR.EXAMPLE/ADDONS"));
+}
+
+void MainWindowTest::SettingCombosShowTheSavedChoices() {
+  struct Case {
+    std::string route;
+    int aword_index;
+    int route_index;
+    int routes;
+  };
+  const std::string custom = "http://127.0.0.1:8080";
+  const Case cases[] = {
+      {std::string(bw::core::StoreRoutes[2]), 1, 2, 3},
+      {custom, 0, 3, 4},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.PresetOption(bw::core::kStoreRouteLine, "StoreRoute=" + c.route);
+    h.PresetOption(bw::core::kAWordLine, c.aword_index == 1 ? "aWord=Rechrd" : "aWord=Hitokoto");
+    h.Start(false);
+    auto* routes = h.Get<QComboBox>("组合框_下载源2");
+    QCOMPARE(routes->count(), c.routes);
+    QCOMPARE(routes->currentIndex(), c.route_index);
+    QCOMPARE(routes->currentText().toStdString(), c.route);
+    QCOMPARE(h.Get<QComboBox>("组合框_下载源1")->currentIndex(), c.aword_index);
+  }
 }
 
 void MainWindowTest::SettingHandlersRewriteTheirLine() {
