@@ -102,8 +102,8 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
   StoreEndpoints endpoints;
   endpoints.default_base = EnvOr("BRIDGEWICK_STORE_DEFAULT_BASE_URL", core::StoreDefaultBaseUrl);
   endpoints.base = store_base_url.empty() ? endpoints.default_base : store_base_url;
-  endpoints.open_platform_url = "https://store.bridgewick.app/open/";
-  endpoints.picture_host_marks = {EnvOr("BRIDGEWICK_STORE_PICTURE_HOST_MARK", "bridgewick.app/"),
+  endpoints.open_platform_url = std::string(core::StoreOpenPlatformUrl);
+  endpoints.picture_host_marks = {EnvOr("BRIDGEWICK_STORE_PICTURE_HOST_MARK", core::StorePictureHostMark),
                                   HostMark(endpoints.base)};
   return endpoints;
 }
