@@ -130,6 +130,20 @@ void BM_InfoLoadOneCommandPerRun(benchmark::State& state) {
 }
 BENCHMARK(BM_InfoLoadOneCommandPerRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// (c) One device's probe alone: the unit of the refresh's second, side-by-side stage. The fake device runs
+// each device-side command as host processes, so eight probes at once also share these 2 cores, which a
+// phone's own commands would not.
+void BM_OneProbe(benchmark::State& state) {
+  Setup& s = Shared();
+  s.tools.ClearCalls();
+  for (auto _ : state) {
+    if (ProbeDevice({s.tools.ToolDir(), &s.runner}, "D0", true).model.empty())
+      state.SkipWithError("the probe read no model");
+  }
+  Report(state, s.tools.Calls().size(), 2);
+}
+BENCHMARK(BM_OneProbe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 // (c) The device list's refresh of 8 devices.
 void BM_RefreshEightDevices(benchmark::State& state) {
   Setup& s = Shared();
