@@ -1,7 +1,5 @@
 // The extension store, the extension details and the installed list on the real main window (offscreen),
 // against an extension store on loopback, with the real aria2c and 7-Zip.
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +13,7 @@
 #include "../../unit/extensions/addon_archives.h"
 #include "../../unit/net/loopback_server.h"
 #include "core/settings.h"
+#include "fixtures/gui/png_bytes.h"
 #include "fixtures/gui/window_harness.h"
 
 using bw::core::MsgAnswer;
@@ -30,15 +29,7 @@ constexpr int kWaitMs = 30000;
 constexpr int kExtensionsTab = 6;
 namespace fs = std::filesystem;
 
-std::string Png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int width, int height) { return bw::testing::PngBytes(width, height, Qt::blue); }
 
 class AddonServer {
  public:

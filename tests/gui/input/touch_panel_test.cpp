@@ -4,9 +4,7 @@
 #include "input/ui/touch_panel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "fixtures/gui/png_bytes.h"
 #include "fixtures/gui/window_harness.h"
 #include "input/screenshot.h"
 #include "shell/main_window_widgets.h"
@@ -39,15 +38,7 @@ Args Shell(std::vector<std::string> words) {
   return args;
 }
 
-std::string Png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int width, int height) { return bw::testing::PngBytes(width, height, Qt::darkCyan); }
 
 const Args kExecOut = {"-s", "X1", "exec-out", "screencap", "-p"};
 

@@ -1,8 +1,6 @@
 // The app store pages on the real main window (offscreen) against a store server on loopback: the fake
 // tool folder plays adb, aria2c is the real one (the picture and package downloads are the point).
-#include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +14,7 @@
 #include "../../unit/net/loopback_server.h"
 #include "core/settings.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/gui/png_bytes.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/temp_dir.h"
 
@@ -29,15 +28,7 @@ namespace {
 constexpr int kWaitMs = 30000;
 namespace fs = std::filesystem;
 
-std::string Png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int width, int height) { return bw::testing::PngBytes(width, height, Qt::red); }
 
 // A PNG header declaring 30000 × 30000 pixels: decoding it would need gigabytes.
 std::string HugePngHeader() {
@@ -111,7 +102,14 @@ class StoreServer {
   std::string recent = "{\"list\":[]}", most_viewed = "{\"list\":[]}", banners = "{\"list\":[]}";
   std::string all = "{\"list\":[]}", search = "{\"list\":[]}", category = "{\"list\":[]}";
   std::map<std::string, std::string> details;  // by request body "appid=N"
-  std::map<std::string, std::string> files;    // by path
+
+  // One app, id 4, in the all-apps list, whose download link serves apk.
+  void OfferOneApp(std::string apk) {
+    files["/files/store app.apk"] = std::move(apk);
+    all = List({{"App", 4, "/pics/none.png"}});
+    details["appid=4"] = R"({"name":"App","mem":"M","wes":"1","size":"1KB","content":"c"})";
+  }
+  std::map<std::string, std::string> files;  // by path
 
  private:
   void Answer(httplib::Response& res, const std::string& body) { res.set_content(body, "application/json"); }
@@ -153,6 +151,18 @@ struct Harness : bw::testing::WindowHarness {
     return label != nullptr && label->isVisible() ? label->text() : QString();
   }
   std::vector<UiCall> Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox); }
+  // Opens the store, the only app's details from the all-apps list, presses 安装 and waits for the box
+  // that ends the install.
+  void InstallTheOnlyApp() {
+    OpenStore();
+    QTRY_COMPARE_WITH_TIMEOUT(List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
+    window->SelectPage(bw::shell::kAppListPage);
+    ClickItem("图标列表框_澄岚商店_所有应用", 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window->CurrentPage(), int{bw::shell::kAppDetailsPage}, kWaitMs);
+    ui.AnswerNext(MsgAnswer::kOk);
+    QTest::mouseClick(Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes().size(), size_t{1}, kWaitMs);
+  }
   std::string RunFile(const std::string& relative) const { return globals.RunDir + "/" + relative; }
 };
 
@@ -306,22 +316,13 @@ class StorePagesTest : public QObject {
 
   void installWithADevicePushesAndInstalls() {
     StoreServer server;
-    server.files["/files/store app.apk"] = RealApk();
-    server.all = server.List({{"App", 4, "/pics/none.png"}});
-    server.details["appid=4"] =
-        "{\"name\":\"App\",\"mem\":\"M\",\"wes\":\"1\",\"size\":\"1KB\",\"content\":\"c\"}";
+    server.OfferOneApp(RealApk());
     Harness h(server);
     h.globals.Current.Set({"X1", "device", false});
     h.tools.On("adb", {"-s", "X1", "push"}).Prints("1 file pushed.\n");
     h.tools.On("adb", {"-s", "X1", "shell"}).Prints("Success\n");
-    h.OpenStore();
-    QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
-    h.window->SelectPage(bw::shell::kAppListPage);
-    h.ClickItem("图标列表框_澄岚商店_所有应用", 0);
-    QTRY_COMPARE_WITH_TIMEOUT(h.window->CurrentPage(), int{bw::shell::kAppDetailsPage}, kWaitMs);
-    h.ui.AnswerNext(MsgAnswer::kOk);
-    QTest::mouseClick(h.Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    h.InstallTheOnlyApp();
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(h.Boxes()[0].text, std::string("软件安装成功，快去体验吧！"));
     QCOMPARE(server.Count("down.php appid=4"), 1);
     bool pushed = false, installed = false;
@@ -337,19 +338,10 @@ class StorePagesTest : public QObject {
 
   void installWithoutADeviceKeepsThePackage() {
     StoreServer server;
-    server.files["/files/store app.apk"] = "PK fake apk";
-    server.all = server.List({{"App", 4, "/pics/none.png"}});
-    server.details["appid=4"] =
-        "{\"name\":\"App\",\"mem\":\"M\",\"wes\":\"1\",\"size\":\"1KB\",\"content\":\"c\"}";
+    server.OfferOneApp("PK fake apk");
     Harness h(server);
-    h.OpenStore();
-    QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
-    h.window->SelectPage(bw::shell::kAppListPage);
-    h.ClickItem("图标列表框_澄岚商店_所有应用", 0);
-    QTRY_COMPARE_WITH_TIMEOUT(h.window->CurrentPage(), int{bw::shell::kAppDetailsPage}, kWaitMs);
-    h.ui.AnswerNext(MsgAnswer::kOk);
-    QTest::mouseClick(h.Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    h.InstallTheOnlyApp();
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(h.Boxes()[0].text, std::string("当前无设备连接，已为您保存安装包！"));
     QCOMPARE(bw::testing::ReadTextFile(h.RunFile("Data/AppStore/Temp/store app.apk")),
              std::string("PK fake apk"));
