@@ -2,7 +2,6 @@
 // Data/Skin, the settings page's combo, switch and refresh button, the home icons, and blur.ini.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "core/encoding.h"
 #include "core/settings.h"
 #include "core/user_interaction.h"
+#include "fixtures/gui/png_bytes.h"
 #include "fixtures/gui/window_harness.h"
 #include "shell/home_icons.h"
 
@@ -29,15 +29,7 @@ const bool kNoSessionBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonex
 
 constexpr int kWaitMs = 30000;
 
-std::string Png(const QColor& colour) {
-  QImage image(8, 8, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(const QColor& colour) { return bw::testing::PngBytes(8, 8, colour); }
 
 std::string SkinJson(const std::string& skin, const std::string& skin_blur,
                      const std::string& driver_icon = {}, const std::string& about_icon = {}) {
