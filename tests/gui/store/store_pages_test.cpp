@@ -377,11 +377,16 @@ class StorePagesTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!HasIcon(h.List("图标列表框_最近更新"), 0));
     QVERIFY(h.List("图标列表框_澄岚商店_所有应用")->count() <= 40);
-    // Nothing was written outside the icon folder.
+    // Once every picture run has ended (each removes its working folder), the icon folder holds files
+    // only, and nothing was written outside it.
+    const auto only_files = [&h] {
+      for (const auto& item : fs::directory_iterator(h.RunFile("Data/AppStore/ICON"))) {
+        if (!item.is_regular_file()) return false;
+      }
+      return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(only_files(), kWaitMs);
     QVERIFY(!fs::exists(h.RunFile("Data/AppStore/escape.png")));
-    for (const auto& item : fs::directory_iterator(h.RunFile("Data/AppStore/ICON"))) {
-      QVERIFY2(item.is_regular_file(), item.path().c_str());
-    }
   }
 };
 
