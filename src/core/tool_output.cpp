@@ -19,6 +19,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 bool IsDaemonChatter(std::string_view line) { return line.substr(0, 2) == "* "; }
 
+// adb and fastboot write the serial first; a line that starts with a blank names no device to address.
+bool StartsWithBlank(std::string_view line) { return line.front() == ' ' || line.front() == '\t'; }
+
 // "serial<TAB>state"; tolerates runs of spaces instead of the tab, as some builds print.
 ListedDevice SplitDeviceLine(std::string_view line) {
   size_t cut = line.find('\t');
@@ -83,6 +86,7 @@ std::vector<ListedDevice> ParseAdbDevices(std::string_view raw) {
     }
     if (IsDaemonChatter(line)) continue;
     if (line.empty()) break;
+    if (StartsWithBlank(line)) continue;
     devices.push_back(SplitDeviceLine(line));
   }
   return devices;
@@ -92,7 +96,7 @@ std::vector<ListedDevice> ParseFastbootDevices(std::string_view raw) {
   std::string text = NormaliseLineEnds(raw);
   std::vector<ListedDevice> devices;
   for (std::string_view line : Lines(text)) {
-    if (line.empty()) continue;
+    if (line.empty() || StartsWithBlank(line)) continue;
     devices.push_back(SplitDeviceLine(line));
   }
   return devices;

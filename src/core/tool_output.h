@@ -68,11 +68,12 @@ struct ListedDevice {
 };
 
 // The devices of an "adb devices" output: the lines after the "List of devices attached" header up to the
-// first empty line, each "serial<TAB>state". Daemon start-up chatter ("* daemon …") is skipped wherever it
-// appears. No header or no device gives an empty list.
+// first empty line, each "serial<TAB>state". Daemon start-up chatter ("* daemon …") and lines that start with
+// a blank (no serial) are skipped wherever they appear. No header or no device gives an empty list.
 std::vector<ListedDevice> ParseAdbDevices(std::string_view text);
 
-// The devices of a "fastboot devices" output: one "serial<TAB>fastboot" line each; empty lines are skipped.
+// The devices of a "fastboot devices" output: one "serial<TAB>fastboot" line each; empty lines and lines that
+// start with a blank are skipped.
 std::vector<ListedDevice> ParseFastbootDevices(std::string_view text);
 
 // adb's version: the rest of the line after "Version " ("29.0.6-debian"); empty when absent.

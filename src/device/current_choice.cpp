@@ -16,11 +16,22 @@ int EntryIndexOf(const core::DeviceChoice& device, const std::vector<DeviceEntry
   return -1;
 }
 
-ChoiceAfterRefresh ChooseAfterRefresh(const core::DeviceChoice& old,
+ChoiceAfterRefresh ChooseAfterRefresh(const core::DeviceChoice& old, const core::DeviceChoice& chosen,
                                       const std::vector<DeviceEntry>& entries) {
-  if (old.serial.empty()) {
+  if (old.serial.empty() && chosen.serial.empty()) {
     if (entries.empty()) return {{}, ChoiceChange::kStillNone};
     return {entries.front().device, ChoiceChange::kTookFirst};
+  }
+  if (old.serial.empty()) {
+    bool listed = false;
+    for (const DeviceEntry& entry : entries) {
+      const core::DeviceChoice& device = entry.device;
+      if (device.serial != chosen.serial) continue;
+      listed = true;
+      const bool usable_fastboot = chosen.fastboot && device.fastboot && device.state == kFastbootState;
+      if (Ready(device) || usable_fastboot) return {device, ChoiceChange::kBack};
+    }
+    return {{}, listed ? ChoiceChange::kStillChanged : ChoiceChange::kStillGone};
   }
   const int index = EntryIndexOf(old, entries);
   if (index < 0) {
@@ -48,8 +59,15 @@ DeviceCaptions CaptionsFor(const core::DeviceChoice& device, const std::string& 
 }
 
 DeviceCaptions CaptionsAfterLoss(ChoiceChange change) {
-  if (change == ChoiceChange::kStateChanged) return {"当前设备的状态已改变，请重新选择设备", "工具"};
+  if (change == ChoiceChange::kStateChanged || change == ChoiceChange::kStillChanged) {
+    return {"当前设备的状态已改变，请重新选择设备", "工具"};
+  }
   return {"当前设备已断开，请重新选择设备", "工具"};
+}
+
+bool LeavesNoDevice(ChoiceChange change) {
+  return change == ChoiceChange::kGone || change == ChoiceChange::kStateChanged ||
+         change == ChoiceChange::kStillGone || change == ChoiceChange::kStillChanged;
 }
 
 std::string LossNotice(const core::DeviceChoice& old, const ChoiceAfterRefresh& after,
@@ -66,6 +84,11 @@ std::string LossNotice(const core::DeviceChoice& old, const ChoiceAfterRefresh& 
     }
   }
   return "设备 " + old.serial + " 的状态已变为“" + now + "”，当前没有选中的设备。请在设备列表中重新选择。";
+}
+
+std::string BackNotice(const ChoiceAfterRefresh& after) {
+  if (after.change != ChoiceChange::kBack) return {};
+  return "设备 " + after.device.serial + " 已重新连接，现在又是当前设备。";
 }
 
 }  // namespace bw::device

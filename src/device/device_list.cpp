@@ -105,6 +105,13 @@ DeviceEntry FastbootEntry(std::string_view serial) {
           {}};
 }
 
+DeviceEntry SilentEntry(std::string_view serial) {
+  DeviceEntry entry = OnlineEntry("", serial, DeviceType::kNotDetected);
+  entry.text = "[无响应]" + entry.text;
+  entry.colour = kOfflineColour;
+  return entry;
+}
+
 DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, bool verify_device) {
   if (!verify_device) return DeviceType::kNotDetected;
   return ClassifyScreenSize(RunText(tools, core::AdbWmSize(tools.tool_dir, std::string(serial))));
@@ -117,12 +124,15 @@ std::string DeviceProbeScript() {
 
 DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool verify_device) {
   const std::string bare(serial);
-  if (!verify_device)
-    return {ModelFromGetprop(Run(tools, core::AdbGetprop(tools.tool_dir, bare, "ro.product.model"))), {}};
+  if (!verify_device) {
+    const core::CommandResult result = Run(tools, core::AdbGetprop(tools.tool_dir, bare, "ro.product.model"));
+    return {ModelFromGetprop(result), {}, result.end == core::RunEnd::kTimedOut};
+  }
   if (bare.empty()) return {};
   const core::Command command{
       core::ToolProgram(tools.tool_dir, core::kAdbTool), {"-s", bare, "shell", DeviceProbeScript()}, {}};
   core::CommandResult result = Run(tools, command);
+  if (result.end == core::RunEnd::kTimedOut) return {{}, {}, true};
   const std::vector<std::string> sections = SplitSections(result.output, kProbeSeparator);
   // Only a script that ran answers: otherwise the output is adb's complaint, not a model.
   if (sections.size() != 3) return {};
@@ -138,33 +148,22 @@ std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
   return devices;
 }
 
-DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
+DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device, const DeviceListProgress& progress) {
   DeviceList list;
   // fastboot's listing does not wait for adb's.
   std::string fastboot_listing;
-  std::jthread fastboot([&tools, &fastboot_listing] {
-    fastboot_listing = RunText(tools, core::FastbootDevices(tools.tool_dir));
-  });
-  list.adb_devices = ListAdbDevices(tools);
-  std::vector<DeviceFacts> facts(list.adb_devices.size());
   {
-    std::vector<std::jthread> probes;
-    for (size_t i = 0; i < list.adb_devices.size(); ++i) {
-      if (list.adb_devices[i].state != kReadyState) continue;
-      probes.emplace_back([&tools, &list, &facts, i, verify_device] {
-        facts[i] = ProbeDevice(tools, list.adb_devices[i].serial, verify_device);
-      });
-    }
+    std::jthread fastboot([&tools, &fastboot_listing] {
+      fastboot_listing = RunText(tools, core::FastbootDevices(tools.tool_dir));
+    });
+    list.adb_devices = ListAdbDevices(tools);
   }
-  for (size_t i = 0; i < list.adb_devices.size(); ++i) {
-    const core::ListedDevice& device = list.adb_devices[i];
-    if (device.state != kReadyState) {
-      list.entries.push_back(StateEntry(device));
-    } else {
-      list.entries.push_back(OnlineEntry(facts[i].model, device.serial, facts[i].type));
-    }
+  for (const core::ListedDevice& device : list.adb_devices) {
+    // A usable device shows its serial until its probe tells its model and type.
+    list.entries.push_back(device.state == kReadyState
+                               ? OnlineEntry("", device.serial, DeviceType::kNotDetected)
+                               : StateEntry(device));
   }
-  fastboot.join();
   for (const core::ListedDevice& device : core::ParseFastbootDevices(fastboot_listing)) {
     if (!Usable(device)) continue;
     if (device.state == kFastbootState) {
@@ -176,6 +175,20 @@ DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device) {
       list.entries.push_back(std::move(entry));
     }
   }
+  if (progress.listed) progress.listed(list);
+  std::vector<std::jthread> probes;
+  for (size_t i = 0; i < list.adb_devices.size(); ++i) {
+    if (list.adb_devices[i].state != kReadyState) continue;
+    probes.emplace_back([&tools, &list, &progress, i, verify_device] {
+      const std::string& serial = list.adb_devices[i].serial;
+      const DeviceFacts facts = ProbeDevice(tools, serial, verify_device);
+      DeviceEntry entry =
+          facts.timed_out ? SilentEntry(serial) : OnlineEntry(facts.model, serial, facts.type);
+      if (progress.probed) progress.probed(i, entry);
+      list.entries[i] = std::move(entry);
+    });
+  }
+  probes.clear();  // joins
   return list;
 }
 

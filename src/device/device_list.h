@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ DeviceEntry OnlineEntry(std::string_view model, std::string_view serial, DeviceT
 // An adb device in any state but "device": its state's tag and colour, then the serial.
 DeviceEntry StateEntry(const core::ListedDevice& device);
 DeviceEntry FastbootEntry(std::string_view serial);
+// A device in the "device" state whose probe ended at its deadline: still usable, shown as not answering.
+DeviceEntry SilentEntry(std::string_view serial);
 
 // How the tool folder is reached. tool_dir ends with a separator.
 struct DeviceTools {
@@ -64,6 +67,7 @@ DeviceType ClassifyDevice(const DeviceTools& tools, std::string_view serial, boo
 struct DeviceFacts {
   std::string model;
   DeviceType type = DeviceType::kNotDetected;
+  bool timed_out = false;  // the device did not answer within the deadline
 };
 DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool verify_device);
 // The device-side script of that run (after "adb -s SERIAL shell"): fixed text, no outside value in it.
@@ -72,13 +76,22 @@ std::string DeviceProbeScript();
 // The adb devices now attached (serials checked: none empty), from one "adb devices" run.
 std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools);
 
-// Runs "adb devices", ProbeDevice for each device in the "device" state (no other state can answer), all
-// devices side by side, and "fastboot devices"; the entries in order (adb devices first).
+// Runs "adb devices" and "fastboot devices", then ProbeDevice for each device in the "device" state (no
+// other state can answer), all devices side by side; the entries in order (adb devices first).
 struct DeviceList {
   std::vector<DeviceEntry> entries;
   std::vector<core::ListedDevice> adb_devices;  // the same "adb devices" listing, for the small combo
 };
-DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device);
+// What a build tells while it runs, so one device that never answers holds back only its own entry. listed
+// gets every device once both listings are read (a device in the "device" state without its model yet);
+// probed gets an entry's index and its final look as soon as that device's probe ends. probed may be
+// called from several threads at once.
+struct DeviceListProgress {
+  std::function<void(const DeviceList& listed)> listed;
+  std::function<void(size_t index, const DeviceEntry& entry)> probed;
+};
+DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device,
+                           const DeviceListProgress& progress = {});
 
 // An item of the small device combo: the listing line with a usable device's state left out.
 std::string ComboText(const core::ListedDevice& device);

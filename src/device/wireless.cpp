@@ -208,6 +208,20 @@ ConnectOutcome ClassifyConnectAnswer(std::string_view output) {
   return authorisation ? ConnectOutcome::kAuthorisation : ConnectOutcome::kFailed;
 }
 
+ConnectOutcome JudgeConnect(std::string_view connect_output, const std::vector<core::ListedDevice>& listed,
+                            std::string_view serial) {
+  const ConnectOutcome answer = ClassifyConnectAnswer(connect_output);
+  if (answer != ConnectOutcome::kConnected) return answer;
+  for (const core::ListedDevice& device : listed) {
+    if (device.serial != serial) continue;
+    if (device.state == "device") return ConnectOutcome::kConnected;
+    if (device.state == "unauthorized" || device.state == "authorizing")
+      return ConnectOutcome::kAuthorisation;
+    return ConnectOutcome::kFailed;
+  }
+  return ConnectOutcome::kFailed;
+}
+
 PairOutcome ClassifyPairAnswer(std::string_view output) {
   for (std::string_view line : Split(output, '\n')) {
     line = Trim(line);

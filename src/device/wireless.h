@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/tool_output.h"
 
 namespace bw::device {
 
@@ -45,6 +48,14 @@ enum class ConnectOutcome { kConnected, kAuthorisation, kFailed };
 // "connected to …" and "already connected to …" connect; "failed to authenticate to …" waits for the phone;
 // anything else ("failed to connect …", "cannot resolve host …", "bad port number …", no output) failed.
 ConnectOutcome ClassifyConnectAnswer(std::string_view output);
+
+// What a connect attempt came to. adb answers a second "adb connect" to a phone that has still not allowed
+// this computer with "already connected to …", so only the state "adb devices" then lists for the address
+// (its serial, as NetworkAddress::ToString gives it) tells: "device" connected; "unauthorized" or
+// "authorizing" waits for the phone; another state or none failed. The answer alone decides when it did
+// not say it connected.
+ConnectOutcome JudgeConnect(std::string_view connect_output, const std::vector<core::ListedDevice>& listed,
+                            std::string_view serial);
 
 enum class PairOutcome { kPaired, kUnsupported, kFailed };
 // "Successfully paired to …" paired; an adb without the command (before platform tools 30) is unsupported.

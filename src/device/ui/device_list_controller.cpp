@@ -111,10 +111,15 @@ bool DeviceListController::RefreshDeviceList() {
   });
   for (;;) {
     rerun_requested_ = false;
-    const DeviceList list = BuildDeviceList(Tools(), globals_.VerifyDevice);
+    // Every device is shown at once and each entry completed as its probe answers. The current device is
+    // decided where it is shown, so a choice the user makes meanwhile is not undone.
+    BuildDeviceList(Tools(), globals_.VerifyDevice,
+                    {[this](const DeviceList& listed) { Post([this, listed] { ShowList(listed); }); },
+                     [this](size_t index, const DeviceEntry& entry) {
+                       Post([this, index, entry] { ShowEntry(index, entry); });
+                     }});
     globals_.DeviceRefreshBusy = false;
-    // The current device is decided where it is shown, so a choice the user makes meanwhile is not undone.
-    Post([this, list] { ShowList(list); });
+    Post([this] { emit Refreshed(); });
     // A device change seen meanwhile would otherwise be lost until the next one.
     if (!rerun_requested_ || globals_.DeviceRefreshBusy.exchange(true)) return true;
   }
@@ -127,20 +132,18 @@ void DeviceListController::RefreshDeviceListAsync() {
 void DeviceListController::ShowList(const DeviceList& list) {
   filling_ = true;
   const core::DeviceChoice old = globals_.Current.Get();
-  const ChoiceAfterRefresh after = ChooseAfterRefresh(old, list.entries);
+  const ChoiceAfterRefresh after = ChooseAfterRefresh(old, chosen_, list.entries);
   const int row = EntryIndexOf(after.device, list.entries);
   if (controls_.list != nullptr) {
     controls_.list->clear();
     for (const DeviceEntry& entry : list.entries) {
-      auto* item = new QListWidgetItem(EntryIcon(entry.kind), Q(entry.text), controls_.list);
-      item->setData(kEntryKindRole, static_cast<int>(entry.kind));
-      item->setData(kEntryModelRole, Q(entry.model));
+      auto* item = new QListWidgetItem(controls_.list);
+      SetItem(item, entry);
       SetDeviceData(entry.device, [item](int role, const QVariant& value) { item->setData(role, value); });
-      if (entry.colour != kDefaultColour) item->setForeground(QColor::fromRgba(entry.colour));
     }
     controls_.list->setCurrentRow(row);
   }
-  const bool lost = after.change == ChoiceChange::kGone || after.change == ChoiceChange::kStateChanged;
+  const bool lost = LeavesNoDevice(after.change);
   const std::string model = row >= 0 ? list.entries[static_cast<size_t>(row)].model : std::string();
   SetCurrent(after.device, lost ? CaptionsAfterLoss(after.change) : CaptionsFor(after.device, model));
   FillCombo(list.adb_devices);
@@ -153,7 +156,35 @@ void DeviceListController::ShowList(const DeviceList& list) {
   if (const std::string notice = LossNotice(old, after, list.entries); !notice.empty()) {
     ui_.ShowTrayNotice({"提示", notice, {}, core::NoticeKind::kWarning, kNoticeSeconds});
   }
-  emit Refreshed();
+  if (const std::string notice = BackNotice(after); !notice.empty()) {
+    ui_.ShowTrayNotice({"提示", notice, {}, core::NoticeKind::kInformation, kNoticeSeconds});
+  }
+}
+
+void DeviceListController::SetItem(QListWidgetItem* item, const DeviceEntry& entry) {
+  item->setIcon(EntryIcon(entry.kind));
+  item->setText(Q(entry.text));
+  item->setData(kEntryKindRole, static_cast<int>(entry.kind));
+  item->setData(kEntryModelRole, Q(entry.model));
+  if (entry.colour != kDefaultColour) {
+    item->setForeground(QColor::fromRgba(entry.colour));
+  } else {
+    item->setData(Qt::ForegroundRole, QVariant());  // the list's own colour
+  }
+}
+
+void DeviceListController::ShowEntry(size_t index, const DeviceEntry& entry) {
+  if (controls_.list == nullptr) return;
+  QListWidgetItem* item = controls_.list->item(static_cast<int>(index));
+  if (item == nullptr) return;
+  // Only the entry this probe was started for: the list may have been rebuilt since.
+  if (DeviceData([item](int role) { return item->data(role); }) != entry.device) return;
+  SetItem(item, entry);
+  if (globals_.Current.Get() == entry.device) {
+    const DeviceCaptions captions = CaptionsFor(entry.device, entry.model);
+    if (controls_.current_device != nullptr) controls_.current_device->setText(Q(captions.device));
+    if (controls_.tools_title != nullptr) controls_.tools_title->setText(Q(captions.tools));
+  }
 }
 
 void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devices) {
@@ -209,6 +240,7 @@ void DeviceListController::FillDeviceCombo() {
 
 void DeviceListController::Choose(const core::DeviceChoice& device, const std::string& model) {
   if (Usable(device)) {
+    chosen_ = device;
     SetCurrent(device, CaptionsFor(device, model));
     return;
   }

@@ -85,7 +85,7 @@ class DeviceListController : public QObject {
   static QIcon EntryIcon(EntryKind kind);
 
  signals:
-  // A refresh has put its result on the page.
+  // A refresh has put its result on the page and every entry has its final look.
   void Refreshed();
   // The combo has been refilled by FillDeviceCombo.
   void ComboFilled();
@@ -97,6 +97,9 @@ class DeviceListController : public QObject {
   void Post(std::function<void()> fn);
   void StartWorker(std::function<void()> work);
   void ShowList(const DeviceList& list);
+  // A probe's answer: the entry at index gets its final look, when it is still the device probed.
+  void ShowEntry(size_t index, const DeviceEntry& entry);
+  static void SetItem(QListWidgetItem* item, const DeviceEntry& entry);
   void FillCombo(const std::vector<core::ListedDevice>& devices);
   // The one place the current device changes: the value, its old halves and the captions together.
   void SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions);
@@ -113,7 +116,10 @@ class DeviceListController : public QObject {
   DevicePageHooks hooks_;
   // A change the watcher reported while a refresh was running: that refresh runs once more.
   std::atomic<bool> rerun_requested_{false};
-  bool filling_ = false;                 // the list or combo is being filled, not chosen by the user
+  bool filling_ = false;  // the list or combo is being filled, not chosen by the user
+  // The device the user chose last (UI thread); empty until they choose one. Refreshes take the first entry
+  // only while it is empty, and otherwise make no device current but this one.
+  core::DeviceChoice chosen_;
   bool startup_notice_removed_ = false;  // the start-up notice goes with the first list
 
   struct Worker {

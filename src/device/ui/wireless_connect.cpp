@@ -3,7 +3,9 @@
 #include "core/adb_commands.h"
 #include "core/command_runner.h"
 #include "core/encoding.h"
+#include "core/tool_output.h"
 #include "core/user_interaction.h"
+#include "device/device_states.h"
 #include "shell/progress_window.h"
 
 namespace bw::device::ui {
@@ -35,6 +37,14 @@ void WirelessConnector::SetBusy(bool busy) {
 }
 
 void WirelessConnector::Run(const core::Command& command, const char* caption, Finish finish) {
+  Run(
+      [command](core::CommandRunner& runner, const core::RunControl& control) {
+        return Ran{runner.Run(command, control), {}};
+      },
+      caption, std::move(finish));
+}
+
+void WirelessConnector::Run(Work work, const char* caption, Finish finish) {
   SetBusy(true);
   core::CancelToken token;
   running_ = token;
@@ -50,10 +60,10 @@ void WirelessConnector::Run(const core::Command& command, const char* caption, F
     progress->show();
   }
   jobs_.Run(
-      [&runner = runner_, command, token](const core::RunControl&) {
-        return runner.Run(command, core::RunControl{token, std::nullopt});
+      [&runner = runner_, work = std::move(work), token](const core::RunControl&) {
+        return work(runner, core::RunControl{token, std::nullopt});
       },
-      [this, finish = std::move(finish)](core::CommandResult result) {
+      [this, finish = std::move(finish)](Ran result) {
         if (progress_) {
           progress_->disconnect(this);
           progress_->accept();
@@ -79,14 +89,25 @@ bool WirelessConnector::ConnectNetworkDevice(const std::string& address, Connect
 
 void WirelessConnector::Attempt(const std::string& address, ConnectStyle style,
                                 std::function<void(ConnectOutcome)> done) {
-  const core::Command command = core::AdbConnect(globals_.ToolDir, address);
-  Run(command, style.progress_window ? kConnectingCaption : nullptr,
-      [this, address, style, done = std::move(done)](const core::CommandResult& result) {
+  const core::Command connect = core::AdbConnect(globals_.ToolDir, address);
+  const core::Command devices = core::AdbDevices(globals_.ToolDir);
+  // adb's answer may say connected while the phone still has not allowed this computer: its state decides.
+  const auto work = [connect, devices](core::CommandRunner& runner, const core::RunControl& control) {
+    Ran ran{runner.Run(connect, control), {}};
+    if (!CutShort(ran.result) && ClassifyConnectAnswer(ran.result.output) == ConnectOutcome::kConnected) {
+      ran.listing = core::RunTool(runner, devices, control).text;
+    }
+    return ran;
+  };
+  Run(work, style.progress_window ? kConnectingCaption : nullptr,
+      [this, address, style, done = std::move(done)](const Ran& ran) {
+        const core::CommandResult& result = ran.result;
         const auto finish = [&done](ConnectOutcome outcome) {
           if (done) done(outcome);
         };
         if (CutShort(result)) return finish(ConnectOutcome::kFailed);
-        ConnectOutcome outcome = ClassifyConnectAnswer(result.output);
+        const std::vector<core::ListedDevice> listed = core::ParseAdbDevices(ran.listing);
+        ConnectOutcome outcome = JudgeConnect(result.output, listed, address);
         if (outcome == ConnectOutcome::kAuthorisation && !style.authorisation_loop)
           outcome = ConnectOutcome::kFailed;
         if (outcome == ConnectOutcome::kAuthorisation) {
@@ -101,6 +122,10 @@ void WirelessConnector::Attempt(const std::string& address, ConnectStyle style,
           } else {
             std::string text = kConnectFailedText;
             if (!result.started()) text += "\n" + result.error;
+            // Reached, but in a state that cannot be used: say which.
+            for (const core::ListedDevice& device : listed) {
+              if (device.serial == address) text += "\n" + LookOfState(device.state).hint;
+            }
             ui_.MessageBox(text, "错误", mb::kIconError | mb::kForeground);
           }
         }
@@ -112,7 +137,8 @@ bool WirelessConnector::Pair(const NetworkAddress& address, const std::string& c
                              std::function<void(PairOutcome)> done) {
   if (busy_) return false;
   Run(core::AdbPair(globals_.ToolDir, address.ToString(), code), "正在配对，请稍侯......",
-      [this, done = std::move(done)](const core::CommandResult& result) {
+      [this, done = std::move(done)](const Ran& ran) {
+        const core::CommandResult& result = ran.result;
         if (CutShort(result)) {
           if (done) done(PairOutcome::kFailed);
           return;
@@ -139,7 +165,8 @@ bool WirelessConnector::Pair(const NetworkAddress& address, const std::string& c
 bool WirelessConnector::EnableTcpip(const std::string& serial, std::function<void()> done) {
   const core::Command command = core::AdbTcpip(globals_.ToolDir, serial, kDefaultAdbPort);
   if (busy_ || command.program.empty()) return false;
-  Run(command, nullptr, [this, done = std::move(done)](const core::CommandResult& result) {
+  Run(command, nullptr, [this, done = std::move(done)](const Ran& ran) {
+    const core::CommandResult& result = ran.result;
     if (CutShort(result)) return;
     // adb prints "restarting in TCP mode port: 5555"; "error: …" when the device went away.
     const bool failed = !result.started() || result.output.find("error") != std::string::npos;

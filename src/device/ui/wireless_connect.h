@@ -8,16 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/run_control.h"
 #include "device/wireless.h"
 #include "shell/background_jobs.h"
 
 namespace bw::core {
-class CommandRunner;
 class UserInteraction;
-struct CommandResult;
-struct Command;
 }  // namespace bw::core
 
 namespace bw::shell {
@@ -66,8 +64,15 @@ class WirelessConnector : public QObject {
   void BusyChanged(bool busy);
 
  private:
-  using Finish = std::function<void(const core::CommandResult&)>;
+  // What a job ran: its command's result and, for a connect that adb says was made, "adb devices" after it.
+  struct Ran {
+    core::CommandResult result;
+    std::string listing;
+  };
+  using Work = std::function<Ran(core::CommandRunner& runner, const core::RunControl& control)>;
+  using Finish = std::function<void(const Ran&)>;
   void Run(const core::Command& command, const char* caption, Finish finish);
+  void Run(Work work, const char* caption, Finish finish);
   void Attempt(const std::string& address, ConnectStyle style, std::function<void(ConnectOutcome)> done);
   void SetBusy(bool busy);
 

@@ -163,10 +163,10 @@ struct Harness {
 };
 
 // The device list asks each device for its model, screen size and density in one run.
-void AnswerProbe(FakeToolFolder& tools, const std::string& serial, const std::string& model,
-                 const std::string& size, const std::string& density = "") {
+bw::testing::ToolRule AnswerProbe(FakeToolFolder& tools, const std::string& serial, const std::string& model,
+                                  const std::string& size, const std::string& density = "") {
   const std::string sep = "@@bridgewick-probe@@\n";
-  tools.OnExactly("adb", {"-s", serial, "shell", bw::device::DeviceProbeScript()})
+  return tools.OnExactly("adb", {"-s", serial, "shell", bw::device::DeviceProbeScript()})
       .Prints(model + "\n" + sep + "Physical size: " + size + "\n" + sep +
               (density.empty() ? std::string() : "Physical density: " + density + "\n"));
 }
@@ -191,6 +191,8 @@ class DeviceListTest : public QObject {
   void WatcherRefreshesOnTheFirstChange();
   void ChosenTabletStaysCurrentWhenAnotherDeviceComes();
   void ChosenDeviceLeavingClearsTheCurrentDevice();
+  void ChosenTabletIsCurrentAgainWhenItComesBack();
+  void SilentDeviceDoesNotHoldTheOthers();
   void ChangeDuringARefreshIsNotLost();
   void EachStateIsListedWithItsLookAndNeverQueried();
   void RequireDeviceRefusesWhatCannotAnswer_data();
@@ -236,7 +238,8 @@ void DeviceListTest::WatcherRefreshesOnTheFirstChange() {
 
   h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
   stream.Send(1);
-  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 2, 10000);
+  QCOMPARE(h.list->count(), 1);
   QCOMPARE(h.Text(0), U("Pixel 7→A1"));
   QCOMPARE(h.changes->count(), 1);  // the first listing was no change
   QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
@@ -250,7 +253,8 @@ void DeviceListTest::ChosenTabletStaysCurrentWhenAnotherDeviceComes() {
   TrackDevicesStream stream(h.tools, "",
                             {"0014A1\tdevice\nB2\tdevice\n", "001eA1\tdevice\nB2\tdevice\nC3\tdevice\n"});
   h.Start();
-  QTRY_COMPARE(h.list->count(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 1, 10000);
+  QCOMPARE(h.list->count(), 2);
   QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));  // none was current: the first entry
 
   h.Click(1);
@@ -277,14 +281,15 @@ void DeviceListTest::ChosenDeviceLeavingClearsTheCurrentDevice() {
   AnswerModels(h.tools);
   TrackDevicesStream stream(h.tools, "", {"0014A1\tdevice\nB2\tdevice\n", "000aA1\tdevice\n"});
   h.Start();
-  QTRY_COMPARE(h.list->count(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 1, 10000);
   h.Click(1);
   QCOMPARE(h.Current().serial, std::string("B2"));
 
   // The tablet is unplugged: no silent switch to the phone.
   h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
   stream.Send(1);
-  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 2, 10000);
+  QCOMPARE(h.list->count(), 1);
   QVERIFY(h.Current().empty());
   QCOMPARE(h.list->currentRow(), -1);
   QCOMPARE(h.current->text(), U("当前设备已断开，请重新选择设备"));
@@ -294,11 +299,94 @@ void DeviceListTest::ChosenDeviceLeavingClearsTheCurrentDevice() {
   QVERIFY(notices[0].notice.text.find("B2") != std::string::npos);
   QCOMPARE(h.Boxes(), size_t{0});  // told, not stopped by a box
 
-  // The next refresh starts with no current device: it takes the first entry, and tells nothing more.
+  // The user has chosen: the next refresh takes no other device, keeps saying so, and tells nothing more.
   h.Refresh();
+  QVERIFY(h.Current().empty());
+  QCOMPARE(h.list->currentRow(), -1);
+  QCOMPARE(h.current->text(), U("当前设备已断开，请重新选择设备"));
+  QCOMPARE(h.Notices(), size_t{1});
+  // Until the user picks one.
+  h.Click(0);
   QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
   QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
+}
+
+// The tablet the user chose is restarted: while it is away no refresh makes the phone current, listed first
+// as it is; the tablet is current again once it is back in the "device" state, and the user is told.
+void DeviceListTest::ChosenTabletIsCurrentAgainWhenItComesBack() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  TrackDevicesStream stream(h.tools, "",
+                            {"0014A1\tdevice\nB2\tdevice\n", "000aA1\tdevice\n",
+                             "0015A1\tdevice\nB2\toffline\n", "0014A1\tdevice\nB2\tdevice\n"});
+  h.Start();
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 1, 10000);
+  h.Click(1);
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+
+  // Gone: no current device, whatever refreshes come.
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
+  stream.Send(1);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 2, 10000);
+  QCOMPARE(h.list->count(), 1);
   QCOMPARE(h.Notices(), size_t{1});
+  for (int i = 0; i < 2; ++i) {
+    h.Refresh();
+    QVERIFY(h.Current().empty());
+    QCOMPARE(h.list->currentRow(), -1);
+    QCOMPARE(h.current->text(), U("当前设备已断开，请重新选择设备"));
+    QCOMPARE(h.tools_title->text(), U("工具"));
+  }
+  // Listed, but not usable yet: still none, and the label says its state changed.
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\nB2\toffline\n\n");
+  stream.Send(2);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 5, 10000);
+  QCOMPARE(h.list->count(), 2);
+  QCOMPARE(h.current->text(), U("当前设备的状态已改变，请重新选择设备"));
+  QVERIFY(h.Current().empty());
+
+  // Back, the phone still listed first: the tablet is current again.
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  stream.Send(3);
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 6, 10000);
+  QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+  QCOMPARE(h.Text(0), U("Pixel 7→A1"));
+  QCOMPARE(h.list->currentRow(), 1);
+  QCOMPARE(h.tools_title->text(), U("B2-工具"));
+  QCOMPARE(h.combo->currentText(), U("B2"));
+  const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+  QCOMPARE(notices.size(), size_t{2});  // the loss, then its return
+  QVERIFY(notices[1].notice.text.find("B2") != std::string::npos);
+  QCOMPARE(notices[1].notice.kind, bw::core::NoticeKind::kInformation);
+}
+
+// One device whose shell does not answer holds back only its own entry: every device is listed at once, the
+// others with their models.
+void DeviceListTest::SilentDeviceDoesNotHoldTheOthers() {
+  Harness h;
+  const std::string go = h.tools.RunDir() + "/probe may end";
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  // The phone's answer stays in its pipe until the test lets its shell end.
+  AnswerProbe(h.tools, "A1", "Pixel 7", "1080x2400", "420").HoldsUntil(go);
+  h.controller->RefreshDeviceListAsync();
+  QTRY_VERIFY_WITH_TIMEOUT(h.list->count() == 2 && h.Text(1) == U("Tab S9→B2"), 10000);
+  QCOMPARE(h.Text(0), U("→A1"));
+  QCOMPARE(h.Kind(1), int(EntryKind::kTablet));
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：A1"));
+  QCOMPARE(h.refreshed->count(), 0);  // the held probe is still running
+  h.Click(1);
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+
+  // The held device answers in the end: its entry is completed, the user's choice stands.
+  QVERIFY(bw::testing::WriteTextFile(go, ""));
+  QTRY_COMPARE_WITH_TIMEOUT(h.refreshed->count(), 1, 10000);
+  QCOMPARE(h.Text(0), U("Pixel 7→A1"));
+  QCOMPARE(h.Current(), (DeviceChoice{"B2", "device", false}));
+  QCOMPARE(h.current->text(), U("当前设备：Tab S9"));
 }
 
 void DeviceListTest::ChangeDuringARefreshIsNotLost() {

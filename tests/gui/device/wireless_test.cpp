@@ -55,6 +55,10 @@ struct Harness : bw::testing::WindowHarness {
     QCoreApplication::processEvents();
     return done;
   }
+  // What "adb devices" lists once adb has answered the connect.
+  void Lists(const std::string& serial, const std::string& state) {
+    tools.On("adb", {"devices"}).Prints("List of devices attached\n" + serial + "\t" + state + "\n\n");
+  }
   bool Connect(const char* ip, const char* port, const char* code = "") {
     Fill(ip, port, code);
     return ClickAndWait(bw::shell::kWirelessPage, "按钮_尝试无线连接");
@@ -68,6 +72,7 @@ class WirelessTest : public QObject {
   void ConnectsWithTheDefaultPortAndSaysSo() {
     Harness h;
     h.tools.On("adb", {"connect", "192.168.1.5:5555"}).Prints("connected to 192.168.1.5:5555\n");
+    h.Lists("192.168.1.5:5555", "device");
     QVERIFY(h.Connect("192.168.1.5", ""));
     QTRY_COMPARE(h.Boxes().size(), size_t{1});
     QCOMPARE(h.Wireless(), (std::vector<Args>{{"connect", "192.168.1.5:5555"}}));
@@ -89,6 +94,7 @@ class WirelessTest : public QObject {
     Harness h;
     h.tools.On("adb", {"connect"}).Prints("connected to 192.168.1.5:5555\n");
     h.tools.On("adb", {"connect"}).Prints("failed to authenticate to 192.168.1.5:5555\n").Times(1);
+    h.Lists("192.168.1.5:5555", "device");
     h.ui.AnswerNext(MsgAnswer::kOk);  // the user allowed the computer on the phone: try again
     QVERIFY(h.Connect("192.168.1.5", ""));
     QTRY_COMPARE(h.Boxes().size(), size_t{2});
@@ -96,6 +102,37 @@ class WirelessTest : public QObject {
     QCOMPARE(h.Boxes()[0].text, std::string(device::kAuthoriseText));
     QCOMPARE(h.Boxes()[0].flags & bw::core::mb::kButtonMask, bw::core::mb::kOkCancel);
     QCOMPARE(h.Boxes()[1].text, std::string(device::kConnectedText));
+  }
+
+  // adb 29 answers the retry with "already connected" while the phone still asks: that is no success.
+  void AlreadyConnectedButUnauthorizedIsNoSuccess() {
+    Harness h;
+    h.tools.On("adb", {"connect"}).Prints("already connected to 192.168.1.5:5555\n");
+    h.tools.On("adb", {"connect"}).Prints("failed to authenticate to 192.168.1.5:5555\n").Times(1);
+    h.Lists("192.168.1.5:5555", "unauthorized");
+    h.ui.AnswerNext(MsgAnswer::kOk);
+    h.ui.AnswerNext(MsgAnswer::kCancel);  // the phone still asks: the user stops
+    QVERIFY(h.Connect("192.168.1.5", ""));
+    QTRY_COMPARE(h.Boxes().size(), size_t{2});
+    QCOMPARE(h.Wireless().size(), size_t{2});
+    for (const UiCall& box : h.Boxes()) QCOMPARE(box.text, std::string(device::kAuthoriseText));
+
+    // Allowed on the phone now: the same answer, a usable device, and only now success.
+    h.Lists("192.168.1.5:5555", "device");
+    QVERIFY(h.Connect("192.168.1.5", ""));
+    QTRY_COMPARE(h.Boxes().size(), size_t{3});
+    QCOMPARE(h.Boxes()[2].text, std::string(device::kConnectedText));
+  }
+
+  void ReachedButOfflineIsAFailure() {
+    Harness h;
+    h.tools.On("adb", {"connect"}).Prints("connected to 192.168.1.5:5555\n");
+    h.Lists("192.168.1.5:5555", "offline");
+    QVERIFY(h.Connect("192.168.1.5", ""));
+    QTRY_COMPARE(h.Boxes().size(), size_t{1});
+    QCOMPARE(h.Boxes()[0].title, std::string("错误"));
+    QVERIFY(h.Boxes()[0].text.starts_with(device::kConnectFailedText));
+    QVERIFY(h.Boxes()[0].text.find("离线") != std::string::npos);
   }
 
   void AuthorisationCanBeAbandoned() {
@@ -178,6 +215,7 @@ class WirelessTest : public QObject {
   void WsaButtonConnectsTheEmulatorAfterItsMessage() {
     Harness h;
     h.tools.On("adb", {"connect", "127.0.0.1:5555"}).Prints("connected to 127.0.0.1:5555\n");
+    h.Lists("127.0.0.1:5555", "device");
     QVERIFY(h.ClickAndWait(bw::shell::kDevicesPage, "一键连接WSA"));
     QTRY_COMPARE(h.Boxes().size(), size_t{2});
     QCOMPARE(h.Boxes()[0].text, std::string(device::kNoWsaText));
@@ -205,6 +243,7 @@ class WirelessTest : public QObject {
     Harness h(false);
     h.PresetOption(bw::core::kAutoConnectLine, "AutoConnect=192.168.1.9:40000");
     h.tools.On("adb", {"connect", "192.168.1.9:40000"}).Prints("connected to 192.168.1.9:40000\n");
+    h.Lists("192.168.1.9:40000", "device");
     h.window = std::make_unique<bw::shell::MainWindow>(h.Services());
     h.window->Create(false);
     QCoreApplication::processEvents();
@@ -220,6 +259,7 @@ class WirelessTest : public QObject {
     Harness h(false);
     h.PresetOption(bw::core::kAutoConnectLine, "AutoConnect=WSA");
     h.tools.On("adb", {"connect", "127.0.0.1:5555"}).Prints("connected to 127.0.0.1:5555\n");
+    h.Lists("127.0.0.1:5555", "device");
     h.Start(false);
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
     QCOMPARE(h.Wireless(), (std::vector<Args>{{"connect", "127.0.0.1:5555"}}));

@@ -93,6 +93,10 @@ TEST(ParseAdbDevicesTest, ReadsTheBlockUnderTheHeader) {
       {"serial with spaces and a quote",
        "List of devices attached\nmy phone's\tdevice\n\n",
        {{"my phone's", "device"}}},
+      // A serial comes first on its line: a line that starts with a blank names no device.
+      {"lines that start with a blank",
+       "List of devices attached\n\tdevice\n \tdevice\n  device\n A1\tdevice\nB2\tdevice\n\n",
+       {{"B2", "device"}}},
   };
   for (const Case& c : cases) {
     for (const std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
@@ -109,6 +113,8 @@ TEST(ParseFastbootDevicesTest, OneDevicePerLine) {
   EXPECT_TRUE(ParseFastbootDevices("").empty());  // real output with no device: nothing at all
   EXPECT_EQ(ParseFastbootDevices("ABC123\tfastboot\r\n\r\nXYZ\tfastboot"),
             (std::vector<ListedDevice>{{"ABC123", "fastboot"}, {"XYZ", "fastboot"}}));
+  EXPECT_EQ(ParseFastbootDevices("\tfastboot\n \tfastboot\n  fastboot\n HT7\tfastboot\nXYZ\tfastboot\n"),
+            (std::vector<ListedDevice>{{"XYZ", "fastboot"}}));
 }
 
 TEST(ParseAdbVersionTest, TakesTheRestOfTheVersionLine) {

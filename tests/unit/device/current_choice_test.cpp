@@ -29,42 +29,72 @@ std::vector<DeviceEntry> Entries(std::initializer_list<DeviceChoice> devices) {
   return entries;
 }
 
+// Columns: the current device, the device the user chose last (none: never since start), the entries, and
+// what the refresh makes of them.
 TEST(ChooseAfterRefresh, KeepsTheUsersDeviceAndNeverSwitchesToAnother) {
   struct Case {
     const char* name;
     DeviceChoice old;
+    DeviceChoice chosen;
     std::vector<DeviceEntry> entries;
     DeviceChoice device;
     ChoiceChange change;
   };
+  const DeviceChoice kTabletNoPermissions{"B2", "no permissions", true};
   const Case cases[] = {
-      {"none, nothing listed", kNone, {}, kNone, ChoiceChange::kStillNone},
-      {"none: the first entry", kNone, Entries({kPhone, kTablet}), kPhone, ChoiceChange::kTookFirst},
-      {"none: the first entry whatever its state", kNone, Entries({kTabletOffline, kPhone}), kTabletOffline,
+      // Before the user has chosen: the first entry.
+      {"never chosen, nothing listed", kNone, kNone, {}, kNone, ChoiceChange::kStillNone},
+      {"never chosen: the first entry", kNone, kNone, Entries({kPhone, kTablet}), kPhone,
        ChoiceChange::kTookFirst},
-      {"another device came: the chosen one stays", kTablet, Entries({kPhone, kTablet}), kTablet,
-       ChoiceChange::kKept},
-      {"chosen one still listed alone", kTablet, Entries({kTablet}), kTablet, ChoiceChange::kKept},
-      {"chosen one gone, another listed: none, no switch", kTablet, Entries({kPhone}), kNone,
+      {"never chosen: the first entry whatever its state", kNone, kNone, Entries({kTabletOffline, kPhone}),
+       kTabletOffline, ChoiceChange::kTookFirst},
+      {"the first entry taken earlier is gone: none", kPhone, kNone, Entries({kTablet}), kNone,
        ChoiceChange::kGone},
-      {"chosen one gone, nothing listed", kTablet, {}, kNone, ChoiceChange::kGone},
-      {"chosen one went offline", kTablet, Entries({kPhone, kTabletOffline}), kNone,
-       ChoiceChange::kStateChanged},
-      {"chosen one rebooted into fastboot", kTablet, Entries({kPhone, kTabletFastboot}), kNone,
-       ChoiceChange::kStateChanged},
-      {"chosen fastboot device rebooted into the system", kTabletFastboot, Entries({kTablet}), kNone,
-       ChoiceChange::kStateChanged},
-      {"chosen fastboot device stays", kTabletFastboot, Entries({kPhone, kTabletFastboot}), kTabletFastboot,
-       ChoiceChange::kKept},
-      // The phone allowed this computer: the device the user had is now usable, and stays theirs.
-      {"unauthorized one allowed", kTabletUnauthorized, Entries({kPhone, kTablet}), kTablet,
+      // The phone allowed this computer: the device current is now usable, and stays.
+      {"unauthorized one allowed", kTabletUnauthorized, kNone, Entries({kPhone, kTablet}), kTablet,
        ChoiceChange::kNowReady},
-      {"offline one back", kTabletOffline, Entries({kPhone, kTablet}), kTablet, ChoiceChange::kNowReady},
-      {"unauthorized one went offline", kTabletUnauthorized, Entries({kTabletOffline}), kNone,
+      {"offline one back", kTabletOffline, kNone, Entries({kPhone, kTablet}), kTablet,
+       ChoiceChange::kNowReady},
+      {"unauthorized one went offline", kTabletUnauthorized, kNone, Entries({kTabletOffline}), kNone,
        ChoiceChange::kStateChanged},
+      // The user's device while it is current.
+      {"another device came: the chosen one stays", kTablet, kTablet, Entries({kPhone, kTablet}), kTablet,
+       ChoiceChange::kKept},
+      {"chosen one still listed alone", kTablet, kTablet, Entries({kTablet}), kTablet, ChoiceChange::kKept},
+      {"chosen one gone, another listed: none, no switch", kTablet, kTablet, Entries({kPhone}), kNone,
+       ChoiceChange::kGone},
+      {"chosen one gone, nothing listed", kTablet, kTablet, {}, kNone, ChoiceChange::kGone},
+      {"chosen one went offline", kTablet, kTablet, Entries({kPhone, kTabletOffline}), kNone,
+       ChoiceChange::kStateChanged},
+      {"chosen one rebooted into fastboot", kTablet, kTablet, Entries({kPhone, kTabletFastboot}), kNone,
+       ChoiceChange::kStateChanged},
+      {"chosen fastboot device rebooted into the system", kTabletFastboot, kTabletFastboot,
+       Entries({kTablet}), kNone, ChoiceChange::kStateChanged},
+      {"chosen fastboot device stays", kTabletFastboot, kTabletFastboot, Entries({kPhone, kTabletFastboot}),
+       kTabletFastboot, ChoiceChange::kKept},
+      // The user's device after it left: nothing else is ever taken; it alone comes back.
+      {"chosen one away, another listed: still none", kNone, kTablet, Entries({kPhone}), kNone,
+       ChoiceChange::kStillGone},
+      {"chosen one away, nothing listed", kNone, kTablet, {}, kNone, ChoiceChange::kStillGone},
+      {"chosen one back behind another", kNone, kTablet, Entries({kPhone, kTablet}), kTablet,
+       ChoiceChange::kBack},
+      {"chosen one back offline: not yet", kNone, kTablet, Entries({kPhone, kTabletOffline}), kNone,
+       ChoiceChange::kStillChanged},
+      {"chosen one back unauthorized: not yet", kNone, kTablet, Entries({kPhone, kTabletUnauthorized}), kNone,
+       ChoiceChange::kStillChanged},
+      {"chosen one in fastboot: not taken there", kNone, kTablet, Entries({kPhone, kTabletFastboot}), kNone,
+       ChoiceChange::kStillChanged},
+      {"chosen one back from fastboot to the system", kNone, kTablet,
+       Entries({kTabletFastboot, kPhone, kTablet}), kTablet, ChoiceChange::kBack},
+      {"chosen in fastboot, back in fastboot", kNone, kTabletFastboot, Entries({kPhone, kTabletFastboot}),
+       kTabletFastboot, ChoiceChange::kBack},
+      {"chosen in fastboot, back in the system", kNone, kTabletFastboot, Entries({kPhone, kTablet}), kTablet,
+       ChoiceChange::kBack},
+      {"chosen in fastboot, listed without permission", kNone, kTabletFastboot,
+       Entries({kPhone, kTabletNoPermissions}), kNone, ChoiceChange::kStillChanged},
   };
   for (const Case& c : cases) {
-    const ChoiceAfterRefresh after = ChooseAfterRefresh(c.old, c.entries);
+    const ChoiceAfterRefresh after = ChooseAfterRefresh(c.old, c.chosen, c.entries);
     EXPECT_EQ(after.device, c.device) << c.name;
     EXPECT_EQ(after.change, c.change) << c.name;
   }
@@ -101,18 +131,41 @@ TEST(CaptionsFor, SayWhatTheCurrentDeviceIsAndWhatItNeeds) {
   EXPECT_EQ(CaptionsAfterLoss(ChoiceChange::kGone).device, "当前设备已断开，请重新选择设备");
   EXPECT_EQ(CaptionsAfterLoss(ChoiceChange::kStateChanged).device, "当前设备的状态已改变，请重新选择设备");
   EXPECT_EQ(CaptionsAfterLoss(ChoiceChange::kGone).tools, "工具");
+  // While the user's device stays away the captions keep saying so.
+  EXPECT_EQ(CaptionsAfterLoss(ChoiceChange::kStillGone).device, "当前设备已断开，请重新选择设备");
+  EXPECT_EQ(CaptionsAfterLoss(ChoiceChange::kStillChanged).device, "当前设备的状态已改变，请重新选择设备");
+  for (ChoiceChange change : {ChoiceChange::kGone, ChoiceChange::kStateChanged, ChoiceChange::kStillGone,
+                              ChoiceChange::kStillChanged}) {
+    EXPECT_TRUE(LeavesNoDevice(change)) << static_cast<int>(change);
+  }
+  for (ChoiceChange change : {ChoiceChange::kKept, ChoiceChange::kNowReady, ChoiceChange::kTookFirst,
+                              ChoiceChange::kStillNone, ChoiceChange::kBack}) {
+    EXPECT_FALSE(LeavesNoDevice(change)) << static_cast<int>(change);
+  }
 }
 
 TEST(LossNotice, TellsOnlyWhenTheDeviceWasLost) {
   const auto entries = Entries({kPhone, kTabletOffline});
   const auto notice = [&](const DeviceChoice& old) {
-    return LossNotice(old, ChooseAfterRefresh(old, entries), entries);
+    return LossNotice(old, ChooseAfterRefresh(old, old, entries), entries);
   };
   EXPECT_EQ(notice({"C3", "device", false}), "设备 C3 已断开，当前没有选中的设备。请在设备列表中选择设备。");
   EXPECT_EQ(notice(kTablet), "设备 B2 的状态已变为“offline”，当前没有选中的设备。请在设备列表中重新选择。");
   EXPECT_EQ(notice(kPhone), "");  // kept
   EXPECT_EQ(notice(kNone), "");   // took the first
   EXPECT_EQ(notice(kTabletOffline), "");
+  // Told once: the refreshes after the loss, with the device still away, tell nothing more.
+  EXPECT_EQ(LossNotice(kNone, ChooseAfterRefresh(kNone, kTablet, entries), entries), "");
+}
+
+TEST(BackNotice, NamesTheDeviceThatIsCurrentAgain) {
+  const auto back = [](const DeviceChoice& chosen, std::initializer_list<DeviceChoice> listed) {
+    return BackNotice(ChooseAfterRefresh(kNone, chosen, Entries(listed)));
+  };
+  EXPECT_EQ(back(kTablet, {kPhone, kTablet}), "设备 B2 已重新连接，现在又是当前设备。");
+  EXPECT_EQ(back(kTablet, {kPhone}), "");
+  EXPECT_EQ(back(kNone, {kPhone, kTablet}), "");  // the first entry, taken before any choice
+  EXPECT_EQ(BackNotice(ChooseAfterRefresh(kTablet, kTablet, Entries({kTablet}))), "");  // kept
 }
 
 }  // namespace

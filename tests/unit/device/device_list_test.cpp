@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table_runner.h"
@@ -76,6 +78,11 @@ TEST(ListAdbDevices, ReadsTheListingWhateverTheLineEnds) {
        {{"A1", "device"}}},
       // A line naming no serial or no state is not a device to address.
       {"no serial or no state", "List of devices attached\n\tdevice\nB2\nC3\tdevice\n\n", {{"C3", "device"}}},
+      {"a blank before the tab", "List of devices attached\n \tdevice\nC3\tdevice\n\n", {{"C3", "device"}}},
+      {"blanks in place of the serial", "List of devices attached\n  device\n\t\tdevice\n\n", {}},
+      {"a blank before the serial",
+       "List of devices attached\n A1\tdevice\nC3\tunauthorized\n\n",
+       {{"C3", "unauthorized"}}},
   };
   for (const Case& c : cases) {
     for (const std::string line_end : {"\n", "\r\n", "\r\r\n"}) {
@@ -248,6 +255,50 @@ TEST(BuildDeviceList, ModelsAndTypes) {
   for (const auto& command : runner.ran) EXPECT_EQ(command.find("wm size"), std::string::npos) << command;
 }
 
+// Every device is told at once from the two listings, before any probe runs; each usable device's entry
+// follows when its probe ends, a device that did not answer in time shown as such.
+TEST(BuildDeviceList, TellsEveryDeviceAtOnceThenEachProbe) {
+  TableRunner runner;
+  runner.answers = {
+      {"adb devices", {"List of devices attached\nA1\tdevice\nB2\tdevice\nC3\toffline\n\n"}},
+      {ProbeKey("A1"), {ProbeAnswer("Pixel 7\n", "Physical size: 1080x2400\n", "Physical density: 420\n")}},
+      {"fastboot devices", {"HT7\tfastboot\n"}},
+  };
+  runner.time_out = {ProbeKey("B2")};
+  std::vector<DeviceEntry> listed;
+  std::vector<std::string> ran_when_listed;
+  std::mutex mutex;
+  std::vector<std::pair<size_t, DeviceEntry>> probed;
+  const DeviceListProgress progress{[&](const DeviceList& list) {
+                                      listed = list.entries;
+                                      ran_when_listed = runner.ran;
+                                    },
+                                    [&](size_t index, const DeviceEntry& entry) {
+                                      std::lock_guard lock(mutex);
+                                      probed.emplace_back(index, entry);
+                                    }};
+  const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true, progress);
+
+  const DeviceEntry pending_a1 = OnlineEntry("", "A1", DeviceType::kNotDetected);
+  const DeviceEntry pending_b2 = OnlineEntry("", "B2", DeviceType::kNotDetected);
+  const DeviceEntry offline_c3 = StateEntry({"C3", "offline"});
+  const DeviceEntry fastboot = FastbootEntry("HT7");
+  EXPECT_EQ(listed, (std::vector<DeviceEntry>{pending_a1, pending_b2, offline_c3, fastboot}));
+  EXPECT_EQ(pending_a1.text, "→A1");
+  EXPECT_EQ(pending_a1.device, (DeviceChoice{"A1", "device", false}));
+  std::sort(ran_when_listed.begin(), ran_when_listed.end());
+  EXPECT_EQ(ran_when_listed, (std::vector<std::string>{"adb devices", "fastboot devices"}));
+
+  const DeviceEntry answered = OnlineEntry("Pixel 7", "A1", DeviceType::kPhone);
+  const DeviceEntry silent = SilentEntry("B2");
+  EXPECT_EQ(silent.text, "[无响应]→B2");
+  EXPECT_EQ(silent.colour, kOfflineColour);
+  EXPECT_EQ(silent.device, (DeviceChoice{"B2", "device", false}));  // still the user's to choose
+  std::sort(probed.begin(), probed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  EXPECT_EQ(probed, (std::vector<std::pair<size_t, DeviceEntry>>{{0, answered}, {1, silent}}));
+  EXPECT_EQ(list.entries, (std::vector<DeviceEntry>{answered, silent, offline_c3, fastboot}));
+}
+
 TEST(BuildDeviceList, ToolsThatCannotRunGiveNoEntries) {
   TableRunner runner;  // nothing answers
   const DeviceList list = BuildDeviceList({"/t/ADB/", &runner}, true);
@@ -264,6 +315,34 @@ TEST(BuildDeviceList, FastbootDeviceWithoutPermissionIsNoFastbootTarget) {
   EXPECT_EQ(list.entries[0].kind, EntryKind::kNoPermissions);
   EXPECT_TRUE(list.entries[0].device.fastboot);
   EXPECT_EQ(list.entries[1].device, (DeviceChoice{"HT7", "fastboot", true}));
+}
+
+// Whatever the listings hold, an entry names a device by a serial a command can take.
+TEST(BuildDeviceList, LinesThatStartWithABlankGiveNoEntry) {
+  struct Case {
+    const char* name;
+    std::string adb;
+    std::string fastboot;
+    std::vector<DeviceChoice> devices;
+  };
+  const Case cases[] = {
+      {"adb: blank before the tab",
+       "List of devices attached\n \tunauthorized\nC3\toffline\n\n",
+       "",
+       {{"C3", "offline", false}}},
+      {"adb: blank before the serial", "List of devices attached\n C3\toffline\n\n", "", {}},
+      {"fastboot: blank before the tab", "", " \tfastboot\nHT7\tfastboot\n", {{"HT7", "fastboot", true}}},
+      {"fastboot: blanks in place of the serial", "", "  fastboot\n\tfastboot\n", {}},
+      {"fastboot: blank before the serial", "", " HT7\tfastboot\n", {}},
+  };
+  for (const Case& c : cases) {
+    TableRunner runner;
+    runner.answers = {{"adb devices", {c.adb}}, {"fastboot devices", {c.fastboot}}};
+    std::vector<DeviceChoice> devices;
+    for (const DeviceEntry& entry : BuildDeviceList({"/t/ADB/", &runner}, true).entries)
+      devices.push_back(entry.device);
+    EXPECT_EQ(devices, c.devices) << c.name;
+  }
 }
 
 TEST(ComboText, IsTheListingLineWithoutTheUsableState) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Answer {
 class TableRunner : public core::CommandRunner {
  public:
   std::map<std::string, Answer> answers;
+  std::set<std::string> time_out;  // commands that end at their deadline, having printed nothing
   std::vector<std::string> ran;
 
   core::CommandResult Run(const core::Command& command) override {
@@ -30,6 +32,10 @@ class TableRunner : public core::CommandRunner {
       ran.push_back(key);
     }
     core::CommandResult result;
+    if (time_out.contains(key)) {
+      result.end = core::RunEnd::kTimedOut;
+      return result;
+    }
     auto it = answers.find(key);
     if (it == answers.end() || command.program.empty()) return result;
     result.end = core::RunEnd::kExited;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace bw::device {
 namespace {
@@ -33,6 +34,58 @@ TEST(ConnectAnswer, RealAdbAnswers) {
       {"", ConnectOutcome::kFailed},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyConnectAnswer(c.output), c.outcome) << c.output;
+}
+
+// Only the state adb lists for the address after the answer makes a usable device.
+TEST(JudgeConnect, ByTheStateListedForTheAddress) {
+  using core::ListedDevice;
+  struct Case {
+    const char* name;
+    const char* answer;
+    std::vector<ListedDevice> listed;
+    ConnectOutcome outcome;
+  };
+  const char kAddress[] = "192.168.1.5:5555";
+  const Case cases[] = {
+      {"connected and usable",
+       "connected to 192.168.1.5:5555\n",
+       {{"A1", "device"}, {kAddress, "device"}},
+       ConnectOutcome::kConnected},
+      // adb 29 on the retry while the phone still asks.
+      {"already connected, still unauthorized",
+       "already connected to 192.168.1.5:5555\n",
+       {{kAddress, "unauthorized"}},
+       ConnectOutcome::kAuthorisation},
+      {"connected, phone asking",
+       "connected to 192.168.1.5:5555\n",
+       {{kAddress, "authorizing"}},
+       ConnectOutcome::kAuthorisation},
+      {"already connected and allowed",
+       "already connected to 192.168.1.5:5555\n",
+       {{kAddress, "device"}},
+       ConnectOutcome::kConnected},
+      {"connected but offline",
+       "connected to 192.168.1.5:5555\n",
+       {{kAddress, "offline"}},
+       ConnectOutcome::kFailed},
+      {"connected but not listed",
+       "connected to 192.168.1.5:5555\n",
+       {{"A1", "device"}},
+       ConnectOutcome::kFailed},
+      {"another port of the host listed",
+       "connected to 192.168.1.5:5555\n",
+       {{"192.168.1.5:5556", "device"}},
+       ConnectOutcome::kFailed},
+      {"refused, though listed",
+       "failed to connect to '192.168.1.5:5555': Connection refused\n",
+       {{kAddress, "device"}},
+       ConnectOutcome::kFailed},
+      {"authentication failed",
+       "failed to authenticate to 192.168.1.5:5555\n",
+       {},
+       ConnectOutcome::kAuthorisation},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JudgeConnect(c.answer, c.listed, kAddress), c.outcome) << c.name;
 }
 
 TEST(PairAnswer, RealAdbAnswers) {
