@@ -149,7 +149,7 @@ std::string WipeReport(const std::vector<SequenceCall>& calls) {
         ((end == CallEnd::kCancelled || end == CallEnd::kFailed) && !OnlySent(ProgressOf(*call.result)));
   }
   std::string text = cancelled ? "已取消双清。\n" : "双清未能完成。\n";
-  text += SequenceLines(calls);
+  text += SequenceLines(calls) + "\n";
   if (changed) {
     text +=
         "设备上的数据可能只清除了一部分，设备可能无法启动：请重新执行双清，或刷入完整的系统后再重启设备。";

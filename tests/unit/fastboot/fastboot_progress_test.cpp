@@ -204,20 +204,20 @@ TEST(FastbootReportTest, WipeReportTellsWhichFormatsRan) {
   const std::vector<Case> cases = {
       {"cancelled during metadata, nothing erased yet",
        {{"format metadata", Cut("< waiting for F1 >\n")}, {"format data", std::nullopt}},
-       "已取消双清。\nformat metadata：被取消\nformat data：未执行\n设备上的数据没有改变。"},
+       "已取消双清。\nformat metadata：被取消\nformat data：未执行\n\n设备上的数据没有改变。"},
       {"cancelled while erasing",
        {{"format metadata", Exited(0, erased)}, {"format data", Cut(Step("Erasing 'userdata'"))}},
-       "已取消双清。\nformat metadata：已完成\nformat data：被取消\n    被取消：Erasing 'userdata'\n"
+       "已取消双清。\nformat metadata：已完成\nformat data：被取消\n    被取消：Erasing 'userdata'\n\n"
        "设备上的数据可能只清除了一部分，设备可能无法启动：请重新执行双清，或刷入完整的系统后再重启设备。"},
       {"metadata refused, data erased",
        {{"format metadata", Exited(1, refused)}, {"format data", Exited(0, erased)}},
-       "双清未能完成。\nformat metadata：失败\n    失败：Erasing 'x' FAILED (remote: 'Partition not "
-       "found')\nformat "
-       "data：已完成\n设备上的数据可能只清除了一部分，设备可能无法启动：请重新执行双清，或刷入完整的系统后再"
-       "重启设备。"},
+       "双清未能完成。\nformat metadata：失败\n"
+       "    失败：Erasing 'x' FAILED (remote: 'Partition not found')\n"
+       "format data：已完成\n\n"
+       "设备上的数据可能只清除了一部分，设备可能无法启动：请重新执行双清，或刷入完整的系统后再重启设备。"},
       {"fastboot missing",
        {{"format metadata", NotStarted()}, {"format data", std::nullopt}},
-       "双清未能完成。\nformat metadata：未能启动fastboot（no such file: fastboot）\nformat data：未执行\n"
+       "双清未能完成。\nformat metadata：未能启动fastboot（no such file: fastboot）\nformat data：未执行\n\n"
        "设备上的数据没有改变。"},
   };
   for (const Case& c : cases) EXPECT_EQ(WipeReport(c.calls), c.report) << c.name;
