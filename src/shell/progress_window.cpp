@@ -104,6 +104,7 @@ void ProgressWindow::ShowLine(const QString& line) {
     findChild<QProgressBar*>(U("进度条EX1"))->hide();
     findChild<QLabel*>(U("标签EX3"))->hide();
     note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);  // the line is a tool's output, never markup
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setGeometry(69, 32, 150, 40);
   }

@@ -217,8 +217,9 @@ void AuxWindowsTest::ProgressWindowShowsALine() {
   ProgressWindow window(globals);
   window.show();
   window.ShowLine(U("Sending 'boot' (65536 KB)"));
-  window.ShowLine(U("Writing 'boot'"));
-  QCOMPARE(Child<QLabel>(&window, "标签EX2")->text(), U("Writing 'boot'"));
+  window.ShowLine(U("(bootloader) <b>Writing</b> 'boot'"));
+  QCOMPARE(Child<QLabel>(&window, "标签EX2")->text(), U("(bootloader) <b>Writing</b> 'boot'"));
+  QCOMPARE(Child<QLabel>(&window, "标签EX2")->textFormat(), Qt::PlainText);
   QVERIFY(Child<QLabel>(&window, "标签EX2")->isVisible());
   QVERIFY(!Child<QProgressBar>(&window, "进度条EX1")->isVisible());
   QCOMPARE(window.size(), QSize(225, 75));
