@@ -1,10 +1,13 @@
 #include "shell/progress_window.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "core/text.h"
 
@@ -89,6 +92,43 @@ void ProgressWindow::AllowCancel() {
   cancel->setGeometry(75, 74, 75, 26);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   cancel->show();
+}
+
+void ProgressWindow::RequireCancelConfirmation(std::function<bool()> confirm) {
+  confirm_cancel_ = std::move(confirm);
+}
+
+void ProgressWindow::ShowLine(const QString& line) {
+  auto* note = findChild<QLabel*>(U("标签EX2"));
+  if (!note->wordWrap()) {
+    findChild<QProgressBar*>(U("进度条EX1"))->hide();
+    findChild<QLabel*>(U("标签EX3"))->hide();
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);  // the line is a tool's output, never markup
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setGeometry(69, 32, 150, 40);
+  }
+  note->setText(line);
+  note->setToolTip(line);
+}
+
+void ProgressWindow::reject() {
+  if (confirm_cancel_) {
+    // A copy: the run's end may delete this window while the question is open.
+    const std::function<bool()> confirm = confirm_cancel_;
+    QPointer<ProgressWindow> self(this);
+    const bool confirmed = confirm();
+    if (!confirmed || self == nullptr || !isVisible()) return;
+  }
+  QDialog::reject();
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+  if (confirm_cancel_ && event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void ProgressWindow::Spin() {

@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/encoding.h"
 #include "fastboot/fastboot_commands.h"
+#include "fastboot/fastboot_progress.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
@@ -33,9 +37,20 @@ constexpr const char* kUnlockNotice =
 constexpr const char* kUnlockQuestions[] = {"第一串命令执行完毕，请查看设备上是否出现解锁提示",
                                             "第二串命令执行完毕，请查看设备上是否出现解锁提示",
                                             "第三串命令执行完毕，请查看设备上是否出现解锁提示"};
+constexpr const char* kUnlockGivesUp =
+    "本工具无法解锁您的设备，请在互联网查询您的设备型号的解锁方法！\n大牌手机需要专门解锁工具才可以解锁。";
+constexpr const char* kUnlockCancelled =
+    "已取消解锁Bootloader。被取消的命令可能已经送达设备：请查看设备屏幕，如果出现解锁提示，请按设备上的说明选"
+    "择。";
+constexpr const char* kUnlockCalls[] = {"第一串命令（flashing unlock）", "第二串命令（oem unlock）",
+                                        "第三串命令（oem unlock 解锁码）"};
 constexpr const char* kProgressCaption = "正在执行Fastboot命令……";
 
 bool Cancelled(const CommandResult& result) { return result.end == RunEnd::kCancelled; }
+
+std::string CancelQuestion(const std::string& doing) {
+  return "正在" + doing + "，现在取消可能导致设备无法启动。\n确定要取消吗？";
+}
 
 }  // namespace
 
@@ -84,7 +99,8 @@ std::string FastbootTools::FastbootSerial() {
   return device.serial;
 }
 
-void FastbootTools::RunWithProgress(const core::Command& command, Done done) {
+void FastbootTools::RunWithProgress(const core::Command& command, const std::string& cancel_question,
+                                    Done done) {
   if (worker_.joinable()) worker_.join();  // the last call has delivered its result: it is ending
   group_->setEnabled(false);
   context_.globals->DialogText.Set(kProgressCaption);
@@ -93,24 +109,48 @@ void FastbootTools::RunWithProgress(const core::Command& command, Done done) {
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->setWindowModality(Qt::ApplicationModal);
   progress->AllowCancel();
+  if (!cancel_question.empty()) {
+    progress->RequireCancelConfirmation([this, cancel_question] {
+      return context_.ui->MessageBox(cancel_question, "警告", mb::kYesNo | mb::kIconWarning) ==
+             MsgAnswer::kYes;
+    });
+  }
   progress_ = progress;
   core::CancelToken token;
   running_ = token;
-  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+  auto user_cancelled = std::make_shared<bool>(false);  // touched on the UI thread only
+  connect(progress, &QDialog::rejected, this, [token, user_cancelled] {
+    *user_cancelled = true;
+    token.Cancel();
+  });
   progress->show();
   // The worker carries only data; the window is touched on the UI thread alone.
-  worker_ = std::thread([this, runner = context_.runner, command, token, done = std::move(done)] {
-    CommandResult result = runner->Run(command, core::RunControl{token, std::nullopt});
+  worker_ = std::thread([this, runner = context_.runner, command, token, cancel_question, user_cancelled,
+                         done = std::move(done)] {
+    FastbootLineReader reader;
+    const core::ChunkObserver show_line = [this, &reader](std::string_view chunk) {
+      if (reader.Feed(chunk)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, line = QString::fromUtf8(reader.CurrentLine())] {
+              if (progress_) progress_->ShowLine(line);
+            },
+            Qt::QueuedConnection);
+      }
+      return false;
+    };
+    CommandResult result = runner->RunStreaming(command, show_line, core::RunControl{token, std::nullopt});
     QMetaObject::invokeMethod(
         this,
-        [this, done, result = std::move(result)] {
+        [this, done, cancel_question, user_cancelled, result = std::move(result)] {
           running_.reset();
           if (progress_) {
             progress_->disconnect(this);
             progress_->accept();
           }
           group_->setEnabled(true);
-          if (!Cancelled(result)) done(result);
+          if (Cancelled(result) && (cancel_question.empty() || !*user_cancelled)) return;
+          done(result);
         },
         Qt::QueuedConnection);
   });
@@ -121,6 +161,10 @@ void FastbootTools::ShowAnswer(const std::string& failure, const CommandResult& 
   if (!result.started()) text += "\n" + result.error;
   if (!result.output.empty()) text += "\n" + core::Utf8ToText(result.output);
   context_.ui->MessageBox(text, "错误", mb::kIconError);
+}
+
+void FastbootTools::Report(const std::string& text, bool cancelled) {
+  context_.ui->MessageBox(text, cancelled ? "提示" : "错误", cancelled ? mb::kIconWarning : mb::kIconError);
 }
 
 void FastbootTools::ChooseImageFile() {
@@ -146,15 +190,17 @@ void FastbootTools::FlashPartition() {
     return;
   const core::Command command = FastbootFlash(context_.tool_dir(), serial, partition, image);
   context_.ui->MessageBox(command.ToString(), "确认操作", mb::kOk | mb::kIconInformation);
-  RunWithProgress(command, [this, partition](const CommandResult& result) {
-    if (JudgeFastbootAnswer(result.output) != FastbootVerdict::kOkay) {
-      ShowAnswer("刷入" + partition + "分区失败：", result);
-      return;
-    }
-    context_.ui->MessageBox(
-        "已刷入" + partition + "分区。fastboot的回答：\n" + core::Utf8ToText(result.output), "提示",
-        mb::kIconInformation);
-  });
+  RunWithProgress(command, CancelQuestion("向设备写入" + partition + "分区"),
+                  [this, partition](const CommandResult& result) {
+                    const CallEnd end = EndOf(result);
+                    if (end != CallEnd::kOkay) {
+                      Report(FlashReport(partition, result), end == CallEnd::kCancelled);
+                      return;
+                    }
+                    context_.ui->MessageBox(
+                        "已刷入" + partition + "分区。fastboot的回答：\n" + core::Utf8ToText(result.output),
+                        "提示", mb::kIconInformation);
+                  });
 }
 
 void FastbootTools::BootImage() {
@@ -165,10 +211,11 @@ void FastbootTools::BootImage() {
     context_.ui->MessageBox("请先选择要测试的映像文件！", "提示", mb::kIconInformation);
     return;
   }
-  RunWithProgress(FastbootBoot(context_.tool_dir(), serial, image),
+  RunWithProgress(FastbootBoot(context_.tool_dir(), serial, image), CancelQuestion("临时启动映像"),
                   [this, image](const CommandResult& result) {
-                    if (JudgeFastbootAnswer(result.output) != FastbootVerdict::kOkay) {
-                      ShowAnswer("临时启动映像失败：", result);
+                    const CallEnd end = EndOf(result);
+                    if (end != CallEnd::kOkay) {
+                      Report(BootReport(result), end == CallEnd::kCancelled);
                       return;
                     }
                     context_.ui->MessageBox("已临时刷入" + image + "，请查看设备是否正常启动！", "提示",
@@ -185,32 +232,42 @@ void FastbootTools::WipeData() {
     return;
   }
   const std::string tool_dir = context_.tool_dir();
-  RunWithProgress(FastbootFormat(tool_dir, serial, "metadata"), [this, tool_dir,
-                                                                 serial](CommandResult metadata) {
-    RunWithProgress(FastbootFormat(tool_dir, serial, "data"), [this, metadata](const CommandResult& data) {
-      const bool ok = JudgeFastbootAnswer(metadata.output) == FastbootVerdict::kOkay &&
-                      JudgeFastbootAnswer(data.output) == FastbootVerdict::kOkay;
-      if (!ok) {
-        CommandResult both = data;
-        both.output = metadata.output + data.output;
-        ShowAnswer("双清操作未能完成：", both);
-        return;
-      }
-      context_.ui->MessageBox("双清操作执行完毕！", "提示", mb::kIconInformation);
-    });
-  });
+  const std::string question = CancelQuestion("清除设备数据（双清）");
+  // A failed metadata format does not stop the wipe: devices without that partition still get data wiped.
+  RunWithProgress(
+      FastbootFormat(tool_dir, serial, "metadata"), question,
+      [this, tool_dir, serial, question](const CommandResult& metadata) {
+        std::vector<SequenceCall> calls = {{"format metadata", metadata}, {"format data", std::nullopt}};
+        const CallEnd end = EndOf(metadata);
+        if (end == CallEnd::kCancelled || end == CallEnd::kCouldNotStart) {
+          Report(WipeReport(calls), end == CallEnd::kCancelled);
+          return;
+        }
+        RunWithProgress(FastbootFormat(tool_dir, serial, "data"), question,
+                        [this, calls](const CommandResult& data) {
+                          std::vector<SequenceCall> ran = calls;
+                          ran[1].result = data;
+                          if (EndOf(*ran[0].result) == CallEnd::kOkay && EndOf(data) == CallEnd::kOkay) {
+                            context_.ui->MessageBox("双清操作执行完毕！", "提示", mb::kIconInformation);
+                            return;
+                          }
+                          Report(WipeReport(ran), EndOf(data) == CallEnd::kCancelled);
+                        });
+      });
 }
 
 void FastbootTools::UnlockBootloader() {
   const std::string serial = FastbootSerial();
   if (serial.empty()) return;
   if (context_.ui->MessageBox(kUnlockNotice, "提示", mb::kOkCancel) != MsgAnswer::kOk) return;
-  UnlockStep(serial, 0);
+  std::vector<SequenceCall> calls;
+  for (const char* name : kUnlockCalls) calls.push_back({name, std::nullopt});
+  UnlockStep(serial, 0, std::move(calls));
 }
 
 // Step 0 "flashing unlock", 1 "oem unlock", 2 "oem unlock CODE"; each is followed by the question whether
-// the device shows its unlock prompt, and Yes ends the sequence.
-void FastbootTools::UnlockStep(const std::string& serial, int step) {
+// the device shows its unlock prompt, and Yes ends the sequence. calls holds what ran so far.
+void FastbootTools::UnlockStep(const std::string& serial, int step, std::vector<SequenceCall> calls) {
   const std::string tool_dir = context_.tool_dir();
   core::Command command;
   if (step == 0) {
@@ -226,25 +283,34 @@ void FastbootTools::UnlockStep(const std::string& serial, int step) {
     if (!entered) return;
     command = FastbootOemUnlockWithCode(tool_dir, serial, code);
   }
-  RunWithProgress(command, [this, serial, step](const CommandResult&) {
-    const MsgAnswer answer =
-        context_.ui->MessageBox(kUnlockQuestions[step], "提示", mb::kYesNo | mb::kIconQuestion);
-    if (answer == MsgAnswer::kYes) return;
-    if (step < 2) {
-      UnlockStep(serial, step + 1);
-      return;
-    }
-    context_.ui->MessageBox(
-        "本工具无法解锁您的设备，请在互联网查询您的设备型号的解锁方法！\n大牌手机需要专门解锁工具才可以解锁"
-        "。",
-        "提示", mb::kIconInformation);
-  });
+  RunWithProgress(command, CancelQuestion("解锁Bootloader"),
+                  [this, serial, step, calls](const CommandResult& result) mutable {
+                    calls[static_cast<size_t>(step)].result = result;
+                    const CallEnd end = EndOf(result);
+                    if (end == CallEnd::kCancelled) {
+                      Report(std::string(kUnlockCancelled) + "\n\n" + SequenceLines(calls), true);
+                      return;
+                    }
+                    if (end == CallEnd::kCouldNotStart) {
+                      Report("未能启动fastboot，解锁没有继续。\n\n" + SequenceLines(calls), false);
+                      return;
+                    }
+                    const MsgAnswer answer = context_.ui->MessageBox(kUnlockQuestions[step], "提示",
+                                                                     mb::kYesNo | mb::kIconQuestion);
+                    if (answer == MsgAnswer::kYes) return;
+                    if (step < 2) {
+                      UnlockStep(serial, step + 1, std::move(calls));
+                      return;
+                    }
+                    context_.ui->MessageBox(std::string(kUnlockGivesUp) + "\n\n" + SequenceLines(calls),
+                                            "提示", mb::kIconInformation);
+                  });
 }
 
 void FastbootTools::ReadUserdataSize() {
   const std::string serial = FastbootSerial();
   if (serial.empty()) return;
-  RunWithProgress(FastbootUserdataSize(context_.tool_dir(), serial), [this](const CommandResult& result) {
+  RunWithProgress(FastbootUserdataSize(context_.tool_dir(), serial), "", [this](const CommandResult& result) {
     const std::optional<double> size = ParseUserdataSizeGb(result.output);
     if (!size) {
       ShowAnswer("未能读取Userdata分区大小：", result);

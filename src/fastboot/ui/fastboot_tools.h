@@ -1,7 +1,9 @@
 // The group 分组框_Fastboot工具 of the fastboot tab: flash and boot an image, wipe, unlock the bootloader and
 // read the userdata size, all on the current fastboot device. Every fastboot call runs on a worker while the
-// progress window is shown; closing that window cancels the call (fastboot waits for ever for a device that
-// is gone) and the group is usable again.
+// progress window shows fastboot's current line; closing that window cancels the call (fastboot waits for
+// ever for a device that is gone) and the group is usable again. A call that may leave the device unable to
+// start (flash, boot, wipe, unlock) is cancelled only after the user confirms, and a cancel or a failure is
+// followed by a report of what was done and what was not.
 #pragma once
 
 #include <QObject>
@@ -10,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/command.h"
 #include "core/command_runner.h"
 #include "core/run_control.h"
+#include "fastboot/fastboot_report.h"
 #include "shell/area.h"
 
 class QComboBox;
@@ -51,10 +55,13 @@ class FastbootTools : public QObject {
   // The current device's serial when it is in fastboot mode; otherwise tells the user and returns "".
   std::string FastbootSerial();
   // Runs the command on the worker with the progress window up and the group disabled, then calls done on
-  // the UI thread, unless the user cancelled from the progress window (then the group just comes back).
-  void RunWithProgress(const core::Command& command, Done done);
-  void UnlockStep(const std::string& serial, int step);
+  // the UI thread. With an empty cancel_question a cancel just brings the group back; otherwise cancelling
+  // asks that question first and a confirmed cancel also calls done (with a kCancelled result), so the
+  // caller can tell what ran. A cut by the program's close calls nothing.
+  void RunWithProgress(const core::Command& command, const std::string& cancel_question, Done done);
+  void UnlockStep(const std::string& serial, int step, std::vector<SequenceCall> calls);
   void ShowAnswer(const std::string& failure, const core::CommandResult& result);
+  void Report(const std::string& text, bool cancelled);
 
   shell::MainWindow& window_;
   const shell::AreaContext& context_;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +56,8 @@ class AuxWindowsTest : public QObject {
   void InputWindowAnswersOnlyOnOk();
   void ProgressWindowCaptionAndModes();
   void ProgressWindowSpinsAndTicksInInstallMode();
+  void ProgressWindowCancelCanNeedConfirmation();
+  void ProgressWindowShowsALine();
   void DonationWindowShowsPicturesOrSaysWhichAreMissing();
 };
 
@@ -148,6 +151,78 @@ void AuxWindowsTest::ProgressWindowSpinsAndTicksInInstallMode() {
   QTRY_VERIFY(window.spinner_angle() >= 80);
   QCOMPARE(static_cast<int>(window.spinner_angle()) % 8, 0);
   QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+}
+
+void AuxWindowsTest::ProgressWindowCancelCanNeedConfirmation() {
+  enum class Way { kEscape, kButton, kClose };
+  struct Case {
+    Way way;
+    bool confirm_needed;
+    bool confirmed;
+    int questions;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {Way::kEscape, false, false, 0, true}, {Way::kButton, false, false, 0, true},
+      {Way::kClose, false, false, 0, true},  {Way::kEscape, true, true, 0, false},
+      {Way::kButton, true, false, 1, false}, {Way::kButton, true, true, 1, true},
+      {Way::kClose, true, false, 1, false},  {Way::kClose, true, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    bw::core::Globals globals;
+    ProgressWindow window(globals);
+    window.AllowCancel();
+    int questions = 0;
+    if (c.confirm_needed) {
+      window.RequireCancelConfirmation([&questions, &c] {
+        ++questions;
+        return c.confirmed;
+      });
+    }
+    QSignalSpy rejected(&window, &QDialog::rejected);
+    window.show();
+    switch (c.way) {
+      case Way::kEscape:
+        QTest::keyClick(&window, Qt::Key_Escape);
+        break;
+      case Way::kButton:
+        QTest::mouseClick(Child<QPushButton>(&window, "按钮_进度_取消"), Qt::LeftButton);
+        break;
+      case Way::kClose:
+        window.close();
+        break;
+    }
+    QCOMPARE(questions, c.questions);
+    QCOMPARE(rejected.count(), c.cancelled ? 1 : 0);
+    QCOMPARE(window.isVisible(), !c.cancelled);
+  }
+  // The run ends while the question is open: a late Yes cancels nothing.
+  bw::core::Globals globals;
+  ProgressWindow window(globals);
+  window.AllowCancel();
+  window.RequireCancelConfirmation([&window] {
+    window.accept();
+    return true;
+  });
+  QSignalSpy rejected(&window, &QDialog::rejected);
+  QSignalSpy accepted(&window, &QDialog::accepted);
+  window.show();
+  QTest::mouseClick(Child<QPushButton>(&window, "按钮_进度_取消"), Qt::LeftButton);
+  QCOMPARE(accepted.count(), 1);
+  QCOMPARE(rejected.count(), 0);
+}
+
+void AuxWindowsTest::ProgressWindowShowsALine() {
+  bw::core::Globals globals;
+  ProgressWindow window(globals);
+  window.show();
+  window.ShowLine(U("Sending 'boot' (65536 KB)"));
+  window.ShowLine(U("(bootloader) <b>Writing</b> 'boot'"));
+  QCOMPARE(Child<QLabel>(&window, "标签EX2")->text(), U("(bootloader) <b>Writing</b> 'boot'"));
+  QCOMPARE(Child<QLabel>(&window, "标签EX2")->textFormat(), Qt::PlainText);
+  QVERIFY(Child<QLabel>(&window, "标签EX2")->isVisible());
+  QVERIFY(!Child<QProgressBar>(&window, "进度条EX1")->isVisible());
+  QCOMPARE(window.size(), QSize(225, 75));
 }
 
 void AuxWindowsTest::DonationWindowShowsPicturesOrSaysWhichAreMissing() {
