@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -167,6 +168,11 @@ struct Harness : bw::testing::WindowHarness {
     QTRY_COMPARE_WITH_TIMEOUT(Boxes().size(), boxes, kWaitMs);
   }
   std::string RunFile(const std::string& relative) const { return globals.RunDir + "/" + relative; }
+  int Pushes() const {
+    const auto adb = tools.CallsOf("adb");
+    return static_cast<int>(std::count_if(
+        adb.begin(), adb.end(), [](const auto& call) { return call.size() > 2 && call[2] == "push"; }));
+  }
 };
 
 bool HasIcon(QListWidget* list, int row) {
@@ -374,8 +380,15 @@ class StorePagesTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(h.RunFile("Data/AppStore/Temp")), kWaitMs);
   }
 
-  // While the app page installs, the store downloads nothing and says why.
-  void installWhileTheAppPageInstallsIsRefused() {
+  // One installation at a time, whichever of the app page and the store starts first: the other is refused
+  // with a message (the store without downloading), and the first ends as usual.
+  void oneInstallationAtATime_data() {
+    QTest::addColumn<bool>("store_first");
+    QTest::newRow("app page first") << false;
+    QTest::newRow("store first") << true;
+  }
+  void oneInstallationAtATime() {
+    QFETCH(bool, store_first);
     StoreServer server;
     server.OfferOneApp(RealApk());
     Harness h(server);
@@ -385,22 +398,21 @@ class StorePagesTest : public QObject {
     h.tools.On("adb", {"-s", "X1", "push"}).Holds();
     const std::string apk = dir.File("page.apk");
     QVERIFY(bw::testing::WriteTextFile(apk, RealApk()));
-    h.OpenStore();
-    h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(apk));
-    QTest::mouseClick(h.Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
-    auto pushed = [&h] {
-      for (const auto& call : h.tools.CallsOf("adb"))
-        if (call.size() > 2 && call[2] == "push") return true;
-      return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(pushed(), kWaitMs);
     h.OpenTheOnlyApp();
-    QTest::mouseClick(h.Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
-    QCOMPARE(h.Boxes().size(), size_t{1});
+    h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(apk));
+    QPushButton* first = h.Get<QPushButton>(store_first ? "按钮_安装应用" : "按钮_软件_一键安装");
+    QPushButton* second = h.Get<QPushButton>(store_first ? "按钮_软件_一键安装" : "按钮_安装应用");
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(h.Pushes() > 0, kWaitMs);
+    const int downloads = server.Count("down.php appid=4");
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
     QCOMPARE(h.Boxes()[0].text, std::string("已有一个安装正在进行，请等待它完成后再试！"));
-    QCOMPARE(server.Count("down.php appid=4"), 0);
+    QCOMPARE(server.Count("down.php appid=4"), downloads);
     h.tools.Release();
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
+    QCOMPARE(h.Boxes()[1].text, std::string("软件安装成功，快去体验吧！"));
+    QCOMPARE(h.Pushes(), 1);
   }
 
   void installWithoutADeviceKeepsThePackage() {
