@@ -83,8 +83,8 @@ void BM_TwoRunCapture(benchmark::State& state) {
   const std::string dir = ScreenshotDir(s.tools.RunDir());
   core::CreateDirectoryTree(dir);
   for (auto _ : state) {
-    s.runner.Run(AdbScreencapToDevice(s.tools.ToolDir(), "B1"));
-    s.runner.Run(AdbPullScreen(s.tools.ToolDir(), "B1", dir + "pulled.png"));
+    s.runner.Run(AdbScreencapToDevice(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png"));
+    s.runner.Run(AdbPullScreen(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png", dir + "pulled.png"));
     std::string bytes;
     core::ReadFileBytes(dir + "pulled.png", &bytes);
     const std::optional<std::string> png = PngFromCapture(bytes);

@@ -7,6 +7,7 @@
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
 #include "core/device_quote.h"
+#include "core/device_staging.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/tool_output.h"
@@ -113,32 +114,47 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
   const core::RunControl device_call = WithLimit(control, kDeviceCallLimit);
   // Clean-up still runs after a cancel, but never waits long on a device that went away.
   const core::RunControl cleanup{std::nullopt, std::chrono::seconds(15)};
+  result.device_path =
+      core::DeviceTempPath(core::UniqueDeviceFileName(kDevicePackagePrefix, kDevicePackageExtension));
+  bool device_file_written = false;
+
+  // Whichever way the run ends, a watch left without its package installer could not install by itself.
+  auto finish = [&](InstallEnd end, std::string log) {
+    result.end = end;
+    result.log = std::move(log);
+    if (result.watch_mode) {
+      const ToolRun enable =
+          RunUnder(runner, core::AdbPmEnable(tool_dir, serial, std::string(kInstallerPackage)), cleanup);
+      result.watch_enable_log = enable.Log();
+      emit({InstallEvent::Kind::kInstallerBack, enable.Log(), {}, 0, {}});
+    }
+    // A push cut short may have left half a file; only this run's own file is removed.
+    if (device_file_written) {
+      RunUnder(runner, core::AdbRemoveFile(tool_dir, serial, result.device_path), cleanup);
+    }
+    result.staging_removed = RemoveStaging(result.staging_path);
+    return result;
+  };
 
   if (settings.watch_mode) {
     result.watch_mode = true;
+    emit({InstallEvent::Kind::kInstallerTaking, {}, {}, 0, {}});
     const ToolRun disable = RunUnder(
         runner, core::AdbPmDisableUser(tool_dir, serial, std::string(kInstallerPackage)), device_call);
-    emit({InstallEvent::Kind::kWatchModeOn, disable.Log(), {}, 0});
+    emit({InstallEvent::Kind::kWatchModeOn, disable.Log(), {}, 0, {}});
   }
 
   std::string stage_error;
   result.staging_path = StageCopy(apk_path, &stage_error);
-  if (result.staging_path.empty()) {
-    result.end = InstallEnd::kFailed;
-    result.log = stage_error;
-    return result;
-  }
+  if (result.staging_path.empty()) return finish(InstallEnd::kFailed, stage_error);
   result.staging_removed = false;
   std::error_code size_error;
   const auto bytes = std::filesystem::file_size(core::FsPath(result.staging_path), size_error);
-  emit({InstallEvent::Kind::kStaged, {}, result.staging_path, size_error ? 0.0 : SizeInMegabytes(bytes)});
-
-  auto finish = [&](InstallEnd end, std::string log) {
-    result.end = end;
-    result.log = std::move(log);
-    result.staging_removed = RemoveStaging(result.staging_path);
-    return result;
-  };
+  emit({InstallEvent::Kind::kStaged,
+        {},
+        result.staging_path,
+        size_error ? 0.0 : SizeInMegabytes(bytes),
+        core::PathText(core::FsPath(result.device_path).filename())});
 
   if (settings.uninstall_first) {
     if (result.package.empty()) {
@@ -148,27 +164,19 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
     RunUnder(runner, core::AdbUninstall(tool_dir, serial, result.package), device_call);
   }
 
+  device_file_written = true;
   const ToolRun push =
-      RunUnder(runner, core::AdbPush(tool_dir, serial, result.staging_path, core::kDeviceTempDir),
+      RunUnder(runner, core::AdbPush(tool_dir, serial, result.staging_path, result.device_path),
                WithLimit(control, kPushLimit));
   if (!push.completed || push.exit_status != 0) {
-    // A half-written file may be left on the device.
-    RunUnder(runner, core::AdbRemoveFile(tool_dir, serial, std::string(kDevicePackagePath)), cleanup);
     return finish(InstallEnd::kFailed, JoinLog("adb push:", push));
   }
 
-  const ToolRun install =
-      RunUnder(runner,
-               core::AdbPmInstall(tool_dir, serial, OptionArguments(settings.option_words),
-                                  std::string(kDevicePackagePath)),
-               WithLimit(control, kPmInstallLimit));
-  RunUnder(runner, core::AdbRemoveFile(tool_dir, serial, std::string(kDevicePackagePath)), cleanup);
+  const ToolRun install = RunUnder(
+      runner,
+      core::AdbPmInstall(tool_dir, serial, OptionArguments(settings.option_words), result.device_path),
+      WithLimit(control, kPmInstallLimit));
   const bool installed = install.completed && install.text.find(core::kSuccessMarker) != std::string::npos;
-  if (installed && settings.watch_mode) {
-    const ToolRun enable =
-        RunUnder(runner, core::AdbPmEnable(tool_dir, serial, std::string(kInstallerPackage)), cleanup);
-    result.watch_enable_log = enable.Log();
-  }
   return finish(installed ? InstallEnd::kInstalled : InstallEnd::kFailed, install.Log());
 }
 
@@ -186,7 +194,9 @@ InstallMessage InstallOutcomeMessage(const InstallResult& result) {
     case InstallEnd::kFailed:
       break;
   }
-  return {"安装失败，ADB返回错误日志：\n" + result.log, "错误", true};
+  std::string text = "安装失败，ADB返回错误日志：\n" + result.log;
+  if (result.watch_mode) text += "\n" + std::string(kInstallerBackText) + result.watch_enable_log;
+  return {std::move(text), "错误", true};
 }
 
 }  // namespace bw::apps

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/adb_commands.h"
 #include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tools.h"
@@ -27,13 +28,14 @@ core::Command AdbTypeText(const std::string& tool_dir, const std::string& serial
   return Device(tool_dir, serial, {"shell", "input", "text", core::QuoteForDeviceShell(arg)});
 }
 
-core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial) {
-  return Device(tool_dir, serial, {"shell", "screencap", "-p", kDeviceScreenPath});
+core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial,
+                                   const std::string& device_path) {
+  return core::AdbScreencap(tool_dir, serial, device_path);
 }
 
 core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial,
-                            const std::string& local) {
-  return Device(tool_dir, serial, {"pull", kDeviceScreenPath, local});
+                            const std::string& device_path, const std::string& local) {
+  return core::AdbPull(tool_dir, serial, device_path, local);
 }
 
 std::optional<int> ParseBoxNumber(std::string_view text, int min, int max) {

@@ -16,12 +16,17 @@ namespace bw::input {
 core::Command AdbExecOutScreencap(const std::string& tool_dir, const std::string& serial);
 // "adb -s SERIAL shell input text ARG": arg is what EscapeForInputText made, quoted for the device shell.
 core::Command AdbTypeText(const std::string& tool_dir, const std::string& serial, const std::string& arg);
-// "adb -s SERIAL shell screencap -p /data/local/tmp/screen.png", the first step of the two-run capture.
-core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial);
-// "adb -s SERIAL pull /data/local/tmp/screen.png LOCAL".
-core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial, const std::string& local);
+// "adb -s SERIAL shell screencap -p DEVICE_PATH", the first step of the two-run capture.
+core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial,
+                                   const std::string& device_path);
+// "adb -s SERIAL pull DEVICE_PATH LOCAL".
+core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial,
+                            const std::string& device_path, const std::string& local);
 
-inline constexpr const char* kDeviceScreenPath = "/data/local/tmp/screen.png";
+// How the device file of one two-run capture is named: each capture takes a file of its own in
+// /data/local/tmp (core::UniqueDeviceFileName), so a capture beside another never pulls the other's picture.
+inline constexpr const char* kDeviceScreenPrefix = "bw-screen-";
+inline constexpr const char* kDeviceScreenExtension = ".png";
 
 // The key list 图标列表框EX1, by item index.
 struct NamedKey {

@@ -1,9 +1,12 @@
 #include "input/screenshot.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
+#include "core/adb_commands.h"
+#include "core/device_staging.h"
 #include "core/files.h"
 #include "input/input_commands.h"
 
@@ -11,6 +14,8 @@ namespace bw::input {
 namespace {
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+// The device file goes also after a cut-short capture, without waiting long on a device that went away.
+constexpr std::chrono::seconds kRemoveLimit{10};
 
 uint32_t BigEndian32(std::string_view bytes, size_t at) {
   return (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
@@ -119,15 +124,21 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   }
 
   // Devices whose exec-out fails: the picture goes through a file on the device and a private file here.
+  // Both files are this capture's own, so a capture beside another (a second window, the auto capture)
+  // never reads or removes the other's picture.
   result.road = CaptureRoad::kPull;
-  const core::CommandResult shot = runner.Run(AdbScreencapToDevice(tool_dir, serial), control);
+  const std::string device_path =
+      core::DeviceTempPath(core::UniqueDeviceFileName(kDeviceScreenPrefix, kDeviceScreenExtension));
+  const core::CommandResult shot = runner.Run(AdbScreencapToDevice(tool_dir, serial, device_path), control);
   if (shot.end != core::RunEnd::kExited || DeviceUnreachable(shot.output)) {
     result.error = EndText(shot);
     return result;
   }
-  const std::string pulled = ScreenshotDir(run_dir) + ".screen.pull.png";
-  core::RemoveFile(pulled);
-  const core::CommandResult pull = runner.Run(AdbPullScreen(tool_dir, serial, pulled), control);
+  const std::string pulled =
+      ScreenshotDir(run_dir) + "." + core::UniqueDeviceFileName("screen-pull-", kDeviceScreenExtension);
+  const core::CommandResult pull = runner.Run(AdbPullScreen(tool_dir, serial, device_path, pulled), control);
+  runner.Run(core::AdbRemoveFile(tool_dir, serial, device_path),
+             core::RunControl{std::nullopt, kRemoveLimit});
   std::string bytes;
   const bool read = pull.end == core::RunEnd::kExited && core::ReadFileBytes(pulled, &bytes);
   core::RemoveFile(pulled);

@@ -37,8 +37,10 @@ core::Command AdvancedRebootCommand(const std::string& tool_dir, const std::stri
 inline constexpr const char* kDefaultCaptivePortalCheckUrl = "https://www.google.cn/generate_204";
 std::string CaptivePortalCheckUrl(const char* environment_value);
 
-// Where a Magisk module is staged on the device: adb's own folder, never the user's storage.
-inline constexpr const char* kDeviceModulePath = "/data/local/tmp/bridgewick_module.zip";
+// How the name of a Magisk module staged on the device begins and ends: each flash takes a file of its own in
+// adb's own folder (core::UniqueDeviceFileName), never the user's storage.
+inline constexpr const char* kDeviceModulePrefix = "bw-module-";
+inline constexpr const char* kDeviceModuleExtension = ".zip";
 
 // True when the program at this path exists and may be run.
 using IsExecutable = std::function<bool(const std::string& path)>;

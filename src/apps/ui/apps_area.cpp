@@ -5,11 +5,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <chrono>
 
 #include "apps/ui/app_lists_page.h"
 #include "apps/ui/app_page.h"
 #include "apps/ui/association_button.h"
 #include "apps/ui/install_controls.h"
+#include "apps/ui/install_run.h"
 #include "apps/ui/process_page.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr int kAppTab = 1;
 constexpr int kAppListTab = 7;
 constexpr int kProcessTab = 9;
+// How long the close waits for a cut-short watch installation to give the package installer back.
+constexpr std::chrono::seconds kInstallerBackAtClose{5};
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -79,6 +83,10 @@ void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& conte
     if (tabs == nullptr || tabs->widget(2) == nullptr || window.Control<QWidget>("按钮EX8") != nullptr)
       return;
     new AssociationButton(tabs->widget(2), 144, *context.globals, *context.ui, *context.runner);
+  });
+  // A watch must not be left without its package installer when the program closes mid-installation.
+  registry.OnClosing([&window] {
+    if (InstallRun* run = AppPageInstallRun(&window)) run->EndForClose(kInstallerBackAtClose);
   });
   // A file dropped anywhere goes to the install box of the app page.
   registry.SetDropHandler([&window](const QString& path) {

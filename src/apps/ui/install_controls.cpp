@@ -57,6 +57,7 @@ InstallControls::InstallControls(QWidget* tab, InstallControlsServices services,
   watch_label_->hide();
 
   run_ = new InstallRun(globals_, ui_, runner_, tab->window(), this);
+  run_->setObjectName(U(kAppPageInstallRunName));
   connect(run_, &InstallRun::WatchModeChanged, watch_label_, &QWidget::setVisible);
   connect(run_, &InstallRun::Installed, this, [this] { emit AppListsReloadRequested(); });
 }
@@ -69,7 +70,12 @@ void InstallControls::SetBusy(bool busy) {
 }
 
 void InstallControls::InstallButtonClicked() {
-  if (busy_ || run_->running()) return;
+  if (busy_) return;
+  // The store installs through the same run.
+  if (run_->running()) {
+    ui_.MessageBox(std::string(kInstallBusyText), "提示", core::mb::kIconInformation);
+    return;
+  }
   SetBusy(true);
   const std::string path = install_box_ != nullptr ? install_box_->text().toStdString() : std::string();
   // The file is judged before the device guard, so a bad file is named even with no device attached.
@@ -98,11 +104,16 @@ void InstallControls::InstallButtonClicked() {
         settings.option_words = install_options_;
         settings.uninstall_first = replace_box_->isChecked();  // read now, as the box stands
         settings.watch_mode = run_->watch_mode();
-        run_->Start(globals_.Current.Serial(), path, settings, /*detect_watch=*/true,
-                    [this](const InstallResult&) {
-                      SetBusy(false);
-                      emit InstallFinished();
-                    });
+        const bool started = run_->Start(globals_.Current.Serial(), path, settings, /*detect_watch=*/true,
+                                         [this](const InstallResult&) {
+                                           SetBusy(false);
+                                           emit InstallFinished();
+                                         });
+        if (!started) {
+          ui_.MessageBox(std::string(kInstallBusyText), "提示", core::mb::kIconInformation);
+          SetBusy(false);
+          emit InstallFinished();
+        }
       });
 }
 

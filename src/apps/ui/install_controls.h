@@ -37,8 +37,8 @@ class InstallControls : public QObject {
   InstallControls(QWidget* tab, InstallControlsServices services, QObject* parent = nullptr);
   ~InstallControls() override;
 
-  // 按钮_软件_一键安装: InstallApk with the box's path and the options. Does nothing while an installation
-  // (or its checks) runs.
+  // 按钮_软件_一键安装: InstallApk with the box's path and the options. Does nothing while its own
+  // checks run; while the run installs (also for the store) the user is told to wait.
   void InstallButtonClicked();
   // InstallOptions as the boxes made it.
   const std::string& InstallOptions() const { return install_options_; }

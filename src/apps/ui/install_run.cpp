@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
+#include <mutex>
 
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
@@ -22,9 +24,28 @@ constexpr int kInstallingLeft = 90;
 
 }  // namespace
 
+struct InstallRun::InstallerHold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool taken = false;
+
+  void Set(bool value) {
+    {
+      std::lock_guard lock(mutex);
+      taken = value;
+    }
+    changed.notify_all();
+  }
+};
+
 InstallRun::InstallRun(core::Globals& globals, core::UserInteraction& ui, core::CommandRunner& runner,
                        QWidget* window, QObject* parent)
-    : QObject(parent), globals_(globals), ui_(ui), runner_(runner), window_(window) {}
+    : QObject(parent),
+      installer_hold_(std::make_shared<InstallerHold>()),
+      globals_(globals),
+      ui_(ui),
+      runner_(runner),
+      window_(window) {}
 
 InstallRun::~InstallRun() {
   if (progress_) progress_->disconnect(this);
@@ -42,6 +63,7 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
                        bool detect_watch, Done done) {
   if (running_) return false;
   serial_ = serial;
+  device_file_.clear();
   size_mb_ = 0;
   poll_running_ = false;
   globals_.DialogText.Set(std::string(kInstallingCaption));
@@ -49,7 +71,10 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
   globals_.DialogText.Set("");
 
   QPointer<InstallRun> self(this);
-  auto post_event = [self](const InstallEvent& event) {
+  auto post_event = [self, hold = installer_hold_](const InstallEvent& event) {
+    // Kept on this thread too: the close sequence waits for it while the UI thread takes no events.
+    if (event.kind == InstallEvent::Kind::kInstallerTaking) hold->Set(true);
+    if (event.kind == InstallEvent::Kind::kInstallerBack) hold->Set(false);
     QMetaObject::invokeMethod(
         self.data(),
         [self, event] {
@@ -88,14 +113,14 @@ void InstallRun::ProgressWindowCreated() {
 
 void InstallRun::InstallProgressTick(shell::ProgressWindow& window) {
   // Nothing to compare with before the copy exists; a slow answer is not asked for twice.
-  if (size_mb_ <= 0 || poll_running_ || serial_.empty()) return;
+  if (size_mb_ <= 0 || poll_running_ || serial_.empty() || device_file_.empty()) return;
   poll_running_ = true;
   QPointer<shell::ProgressWindow> target(&window);
   worker_.Run(
-      [&runner = runner_, tool_dir = globals_.ToolDir, serial = serial_](const core::RunControl& control) {
-        const ToolRun du =
-            RunUnder(runner, core::AdbPushedSize(tool_dir, serial, std::string(kStagingFileName)),
-                     WithLimit(control, std::chrono::seconds(10)));
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial = serial_,
+       device_file = device_file_](const core::RunControl& control) {
+        const ToolRun du = RunUnder(runner, core::AdbPushedSize(tool_dir, serial, device_file),
+                                    WithLimit(control, std::chrono::seconds(10)));
         return ParsePushedKilobytes(du.text);
       },
       [this, target](long long kilobytes) {
@@ -121,10 +146,19 @@ void InstallRun::InstallProgressTick(shell::ProgressWindow& window) {
 void InstallRun::OnEvent(const InstallEvent& event) {
   if (event.kind == InstallEvent::Kind::kStaged) {
     size_mb_ = event.size_mb;
+    device_file_ = event.device_file;
     return;
   }
+  if (event.kind != InstallEvent::Kind::kWatchModeOn) return;
   SetWatchMode(true);
   ui_.MessageBox(std::string(kWatchModeOnText) + event.text, "提示", core::mb::kIconInformation);
+}
+
+void InstallRun::EndForClose(std::chrono::milliseconds limit) {
+  if (!running_) return;
+  running_->Cancel();
+  std::unique_lock lock(installer_hold_->mutex);
+  installer_hold_->changed.wait_for(lock, limit, [this] { return !installer_hold_->taken; });
 }
 
 void InstallRun::Finish(const InstallResult& result, Done done) {
@@ -152,6 +186,11 @@ void InstallRun::Finish(const InstallResult& result, Done done) {
   }
   if (result.end == InstallEnd::kInstalled) emit Installed(QString::fromStdString(result.package));
   if (done) done(result);
+}
+
+InstallRun* AppPageInstallRun(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  return widget->window()->findChild<InstallRun*>(QString::fromUtf8(kAppPageInstallRunName));
 }
 
 }  // namespace bw::apps::ui

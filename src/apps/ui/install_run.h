@@ -1,11 +1,13 @@
 // One installation at a time, shown to the user: the progress window in install mode with its percentage
 // poll, the installation routine on a worker, and the closing message. The app page and the quick-install
-// window both install through it.
+// window both install through it, and the store installs through the app page's run.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,6 +53,11 @@ class InstallRun : public QObject {
   // The watch mode as the last installation found it (or as set by the device-information load).
   bool watch_mode() const { return watch_mode_; }
 
+  // For the close sequence: cuts the running installation short and, when it may have disabled the
+  // package installer, waits at most limit for the run to enable it again (the run's own clean-up step).
+  // Returns at once when no installer is disabled.
+  void EndForClose(std::chrono::milliseconds limit);
+
  signals:
   // The watch mode changed (to show or hide the watch label).
   void WatchModeChanged(bool on);
@@ -67,6 +74,11 @@ class InstallRun : public QObject {
   void OnEvent(const InstallEvent& event);
   void Finish(const InstallResult& result, Done done);
 
+  // Whether the running installation may have the package installer disabled: raised by the worker just
+  // before it disables it, lowered once it has been enabled again. Shared with the worker thread.
+  struct InstallerHold;
+  std::shared_ptr<InstallerHold> installer_hold_;
+
   core::Globals& globals_;
   core::UserInteraction& ui_;
   core::CommandRunner& runner_;
@@ -75,12 +87,18 @@ class InstallRun : public QObject {
   std::optional<core::CancelToken> running_;
   QPointer<shell::ProgressWindow> progress_;
   std::string serial_;
-  double size_mb_ = 0;  // ProgressFileSizeMB; 0 until the copy is made
+  std::string device_file_;  // ProgressFileName: the run's own file in /data/local/tmp
+  double size_mb_ = 0;       // ProgressFileSizeMB; 0 until the copy is made
   bool poll_running_ = false;
   bool watch_mode_ = false;
 
   // Last, so it is the first member to go: no job outlives what it hands its result to.
   shell::BackgroundJobs worker_{this};
 };
+
+// The app page's installation run of the window that holds widget (found by its object name), or null when
+// that window has no app page. The store installs through it, so both share one run at a time.
+InstallRun* AppPageInstallRun(QWidget* widget);
+inline constexpr const char* kAppPageInstallRunName = "应用页安装";
 
 }  // namespace bw::apps::ui

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "apps/install.h"
+#include "apps/ui/install_run.h"
 #include "core/adb_commands.h"
 #include "core/endpoints.h"
 #include "core/files.h"
@@ -78,24 +79,6 @@ PictureJob FetchAndRead(core::CommandRunner& runner, const std::string& tool_dir
   return job;
 }
 
-// The installation routine of the app page, without options; its closing message as a box.
-void InstallPackage(shell::BackgroundJobs& jobs, const shell::AreaContext& context, const std::string& serial,
-                    const std::string& apk_path, std::function<void()> done) {
-  jobs.Run(
-      [runner = context.runner, tool_dir = context.tool_dir(), serial,
-       apk_path](const core::RunControl& control) {
-        return apps::InstallApk(*runner, tool_dir, serial, apk_path, apps::InstallSettings{}, control);
-      },
-      [ui = context.ui, done = std::move(done)](const apps::InstallResult& result) {
-        const apps::InstallMessage message = apps::InstallOutcomeMessage(result);
-        if (!message.text.empty()) {
-          ui->MessageBox(message.text, message.title.empty() ? "提示" : message.title,
-                         message.error ? mb::kIconError : mb::kIconInformation);
-        }
-        done();
-      });
-}
-
 }  // namespace
 
 StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
@@ -109,8 +92,22 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
 }
 
 StorePages::StorePages(shell::MainWindow& window) : window_(window), context_(window.context()) {
+  // The app page's run: its progress window, the watch steps, the list reload, one installation at a time.
   installer_ = [this](const std::string& serial, const std::string& apk_path, std::function<void()> done) {
-    InstallPackage(jobs_, context_, serial, apk_path, std::move(done));
+    apps::ui::InstallRun* run = apps::ui::AppPageInstallRun(&window_);
+    if (run == nullptr) {
+      context_.ui->MessageBox("无法安装：应用页不可用。", "错误", mb::kIconError);
+      done();
+      return;
+    }
+    apps::InstallSettings settings;
+    settings.watch_mode = run->watch_mode();
+    const bool started = run->Start(serial, apk_path, settings, /*detect_watch=*/true,
+                                    [done](const apps::InstallResult&) { done(); });
+    if (!started) {
+      context_.ui->MessageBox(std::string(apps::kInstallBusyText), "提示", mb::kIconInformation);
+      done();
+    }
   };
 }
 
@@ -420,6 +417,11 @@ void StorePages::InstallStoreApp() {
   EnsureBases();
   const long app_id = current_app_id_;
   if (app_id <= 0) return;
+  // No download that could only be refused afterwards.
+  if (apps::ui::InstallRun* run = apps::ui::AppPageInstallRun(&window_); run != nullptr && run->running()) {
+    context_.ui->MessageBox(std::string(apps::kInstallBusyText), "提示", mb::kIconInformation);
+    return;
+  }
   install_->setEnabled(false);
   context_.globals->DialogText.Set("正在下载，请稍候");
   auto* progress = new shell::ProgressWindow(*context_.globals, &window_);

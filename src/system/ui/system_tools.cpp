@@ -5,9 +5,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "core/adb_commands.h"
+#include "core/device_staging.h"
 #include "core/encoding.h"
 #include "core/helper_commands.h"
 #include "shell/main_window.h"
@@ -211,11 +214,15 @@ void SystemTools::FlashMagiskModule() {
       [runner = context_.runner, tool_dir = context_.tool_dir(), serial,
        module](const core::RunControl& control) {
         Outcome outcome;
-        outcome.push = runner->Run(core::AdbPush(tool_dir, serial, module, kDeviceModulePath), control);
-        if (Failed(outcome.push)) return outcome;
-        outcome.install =
-            runner->Run(core::AdbInstallMagiskModule(tool_dir, serial, kDeviceModulePath), control);
-        runner->Run(core::AdbRemoveFile(tool_dir, serial, kDeviceModulePath), control);
+        const std::string device_zip =
+            core::DeviceTempPath(core::UniqueDeviceFileName(kDeviceModulePrefix, kDeviceModuleExtension));
+        // Removed also after a cancel or a failed push (which may leave half a file), without waiting long.
+        const core::RunControl cleanup{std::nullopt, std::chrono::seconds(15)};
+        outcome.push = runner->Run(core::AdbPush(tool_dir, serial, module, device_zip), control);
+        if (!Failed(outcome.push)) {
+          outcome.install = runner->Run(core::AdbInstallMagiskModule(tool_dir, serial, device_zip), control);
+        }
+        runner->Run(core::AdbRemoveFile(tool_dir, serial, device_zip), cleanup);
         return outcome;
       },
       [this](Outcome outcome) {

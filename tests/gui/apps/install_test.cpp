@@ -39,6 +39,17 @@ bool Has(const std::vector<Args>& calls, const Args& prefix) {
   });
 }
 
+// The device file the installation pushed to (the push's last argument), "" when nothing was pushed.
+std::string PushedFile(const std::vector<Args>& calls) {
+  for (const Args& call : calls) {
+    if (call.size() == 5 && call[2] == "push") return call[4];
+  }
+  return {};
+}
+
+const Args kDisable = {"-s", "X1", "shell", "pm", "disable-user", "com.android.packageinstaller"};
+const Args kEnable = {"-s", "X1", "shell", "pm", "enable", "com.android.packageinstaller"};
+
 struct Harness : bw::testing::WindowHarness {
   InstallControls* controls = nullptr;
   bw::testing::TempDir dir;
@@ -86,6 +97,8 @@ class InstallTest : public QObject {
   void WatchModeOnTheFirstLineOnly_data();
   void WatchModeOnTheFirstLineOnly();
   void ProgressPollsTheChosenDeviceAndNoSecondInstallStarts();
+  void WatchInstallGivesTheInstallerBackWhateverTheEnd_data();
+  void WatchInstallGivesTheInstallerBackWhateverTheEnd();
   void DroppedApkFillsTheBoxAndOpensTheAppPage();
   void AssociationSaysSuccessOnlyWhenEveryWriteSucceeded();
 };
@@ -99,8 +112,10 @@ void InstallTest::SuccessReportsAndAsksForTheListReload() {
   QCOMPARE(boxes[0].text, std::string("软件安装成功，快去体验吧！"));
   QCOMPARE(boxes[0].title, std::string("提示"));
   QCOMPARE(reload.count(), 1);
-  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "/data/local/tmp/temp.apk"}));
-  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "rm", "/data/local/tmp/temp.apk"}));
+  const std::string file = PushedFile(h.Adb());
+  QVERIFY(file.rfind("/data/local/tmp/bw-install-", 0) == 0);
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", file}));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "rm", file}));
   QTRY_VERIFY_WITH_TIMEOUT(h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口")) == nullptr, kWaitMs);
   QVERIFY(h.Get<QPushButton>("按钮_软件_一键安装")->isEnabled());
 }
@@ -141,7 +156,7 @@ void InstallTest::ForceInstallOfAPackageNotInstalled() {
   QTest::mouseClick(h.Get<QCheckBox>("选择框_软件_强制安装"), Qt::LeftButton);
   QVERIFY(h.Install(h.apk));
   QVERIFY(Has(h.Adb(), {"-s", "X1", "uninstall", "com.example.demo"}));
-  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-r", "/data/local/tmp/temp.apk"}));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-r", PushedFile(h.Adb())}));
   QCOMPARE(h.Boxes().back().text, std::string("软件安装成功，快去体验吧！"));
 }
 
@@ -156,7 +171,7 @@ void InstallTest::OptionWordsFollowTheBoxes() {
   QTest::mouseClick(downgrade, Qt::LeftButton);
   QCOMPARE(h.controls->InstallOptions(), std::string(" -g  -d "));
   QVERIFY(h.Install(h.apk));
-  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}));
+  QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-g", "-d", PushedFile(h.Adb())}));
 }
 
 void InstallTest::WatchModeOnTheFirstLineOnly_data() {
@@ -175,10 +190,8 @@ void InstallTest::WatchModeOnTheFirstLineOnly() {
   h.tools.On("adb", {"-s", "X1", "shell", "pm", "disable-user"}).Prints("new state: disabled-user\n");
   h.tools.On("adb", {"-s", "X1", "shell", "pm", "enable"}).Prints("new state: enabled\n");
   QVERIFY(h.Install(h.apk));
-  const Args disable = {"-s", "X1", "shell", "pm", "disable-user", "com.android.packageinstaller"};
-  const Args enable = {"-s", "X1", "shell", "pm", "enable", "com.android.packageinstaller"};
-  QCOMPARE(Has(h.Adb(), disable), watch);
-  QCOMPARE(Has(h.Adb(), enable), watch);
+  QCOMPARE(Has(h.Adb(), kDisable), watch);
+  QCOMPARE(Has(h.Adb(), kEnable), watch);
   QCOMPARE(h.Get<QLabel>("标签_华为模式")->isVisibleTo(h.window.get()), watch);
   const auto boxes = h.Boxes();
   if (watch) {
@@ -197,15 +210,18 @@ void InstallTest::ProgressPollsTheChosenDeviceAndNoSecondInstallStarts() {
   // Two devices attached: only a poll that names X1 is answered with a size.
   const std::string pushed = h.dir.File("push-may-end");
   h.tools.On("adb", {"-s", "X1", "push"}).HoldsUntil(pushed);
-  h.tools.On("adb", {"-s", "X1", "shell", "du"}).Prints("4\t/data/local/tmp/temp.apk\n");
+  h.tools.On("adb", {"-s", "X1", "shell", "du"}).Prints("4\t/data/local/tmp/bw-install-1.apk\n");
   QSignalSpy shown(&h.controls->run(), &InstallRun::ProgressShown);
   QSignalSpy finished(h.controls, &InstallControls::InstallFinished);
   h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(h.apk));
   QTest::mouseClick(h.Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kWaitMs);
   QVERIFY(shown.first().at(0).toInt() > 0);
+  // Each poll names the device and asks for this run's own file.
   for (const Args& call : h.Adb()) {
-    if (std::find(call.begin(), call.end(), "du") != call.end()) QCOMPARE(call.at(1), std::string("X1"));
+    if (std::find(call.begin(), call.end(), "du") == call.end()) continue;
+    QCOMPARE(call.at(1), std::string("X1"));
+    QCOMPARE(call.back(), PushedFile(h.Adb()));
   }
   auto* window = h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口"));
   QVERIFY(window != nullptr && window->isVisible());
@@ -225,6 +241,57 @@ void InstallTest::ProgressPollsTheChosenDeviceAndNoSecondInstallStarts() {
     return call.size() > 4 && call[3] == "pm" && call[4] == "install";
   });
   QCOMPARE(installs, 1);
+}
+
+void InstallTest::WatchInstallGivesTheInstallerBackWhateverTheEnd_data() {
+  QTest::addColumn<QString>("end");
+  QTest::newRow("failure") << "failure";
+  QTest::newRow("cancel") << "cancel";
+  QTest::newRow("close") << "close";
+}
+
+// A watch whose installation fails, is cancelled from the progress window or is cut short by the program's
+// close gets its package installer back.
+void InstallTest::WatchInstallGivesTheInstallerBackWhateverTheEnd() {
+  QFETCH(QString, end);
+  Harness h;
+  h.tools.On("adb", {"-s", "X1", "shell", "getprop"}).Prints("GLL-AL00\n");
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "disable-user"}).Prints("new state: disabled-user\n");
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "enable"}).Prints("new state: enabled\n");
+  QSignalSpy finished(h.controls, &InstallControls::InstallFinished);
+  h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(h.apk));
+  if (end == "failure") {
+    h.tools.On("adb", kInstallPrefix).Prints("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n");
+    QTest::mouseClick(h.Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
+    QVERIFY(finished.wait(kWaitMs));
+    const auto boxes = h.Boxes();
+    QCOMPARE(boxes.size(), size_t{2});
+    QCOMPARE(boxes[1].title, std::string("错误"));
+    QVERIFY(boxes[1].text.find("INSTALL_FAILED_INSUFFICIENT_STORAGE") != std::string::npos);
+    QVERIFY(boxes[1].text.find("已重新启用软件包安装程序：new state: enabled") != std::string::npos);
+  } else {
+    h.tools.On("adb", {"-s", "X1", "push"}).Holds();
+    QTest::mouseClick(h.Get<QPushButton>("按钮_软件_一键安装"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Has(h.Adb(), {"-s", "X1", "push"}), kWaitMs);
+    QVERIFY(Has(h.Adb(), kDisable));
+    QVERIFY(!Has(h.Adb(), kEnable));
+    if (end == "cancel") {
+      auto* progress = h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口"));
+      QVERIFY(progress != nullptr);
+      progress->reject();
+      QVERIFY(finished.wait(kWaitMs));
+    } else {
+      h.window->CloseProgram();
+      QCOMPARE(h.exits, std::vector<int>{0});
+    }
+  }
+  const std::vector<Args> adb = h.Adb();
+  const auto disabled = std::find(adb.begin(), adb.end(), kDisable);
+  const auto enabled = std::find(adb.begin(), adb.end(), kEnable);
+  QVERIFY(disabled != adb.end());
+  QVERIFY(enabled != adb.end());
+  QVERIFY(disabled < enabled);
+  QCOMPARE(std::count(adb.begin(), adb.end(), kEnable), 1);
 }
 
 void InstallTest::DroppedApkFillsTheBoxAndOpensTheAppPage() {

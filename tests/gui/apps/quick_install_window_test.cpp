@@ -188,7 +188,9 @@ void QuickInstallWindowTest::InstallGoesToTheChosenSerial() {
   QCOMPARE(h.Boxes().back().text, std::string("软件安装成功，快去体验吧！"));
   const std::vector<Args> adb = h.tools.CallsOf("adb");
   QVERIFY(std::any_of(adb.begin(), adb.end(), [](const Args& call) {
-    return call == Args{"-s", "B2", "shell", "pm", "install", "/data/local/tmp/temp.apk"};
+    return call.size() == 6 &&
+           Args(call.begin(), call.begin() + 5) == Args{"-s", "B2", "shell", "pm", "install"} &&
+           call[5].rfind("/data/local/tmp/bw-install-", 0) == 0;
   }));
   for (const Args& call : adb) QVERIFY(call.size() < 2 || call[1] != "A1");
   QVERIFY(h.window->isVisible());  // shown again after the install

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -151,19 +152,27 @@ struct Harness : bw::testing::WindowHarness {
     return label != nullptr && label->isVisible() ? label->text() : QString();
   }
   std::vector<UiCall> Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox); }
-  // Opens the store, the only app's details from the all-apps list, presses 安装 and waits for the box
-  // that ends the install.
-  void InstallTheOnlyApp() {
-    OpenStore();
+  // Opens the store (once) and the only app's details from the all-apps list.
+  void OpenTheOnlyApp() {
+    if (window == nullptr) OpenStore();
+    window->OpenPage(bw::shell::kStoreHomePage);
     QTRY_COMPARE_WITH_TIMEOUT(List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
     window->SelectPage(bw::shell::kAppListPage);
     ClickItem("图标列表框_澄岚商店_所有应用", 0);
     QTRY_COMPARE_WITH_TIMEOUT(window->CurrentPage(), int{bw::shell::kAppDetailsPage}, kWaitMs);
-    ui.AnswerNext(MsgAnswer::kOk);
+  }
+  // ... presses 安装 and waits for the boxes that end the install.
+  void InstallTheOnlyApp(size_t boxes = 1) {
+    OpenTheOnlyApp();
     QTest::mouseClick(Get<QPushButton>("按钮_安装应用"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(Boxes().size(), size_t{1}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Boxes().size(), boxes, kWaitMs);
   }
   std::string RunFile(const std::string& relative) const { return globals.RunDir + "/" + relative; }
+  int Pushes() const {
+    const auto adb = tools.CallsOf("adb");
+    return static_cast<int>(std::count_if(
+        adb.begin(), adb.end(), [](const auto& call) { return call.size() > 2 && call[2] == "push"; }));
+  }
 };
 
 bool HasIcon(QListWidget* list, int row) {
@@ -334,6 +343,76 @@ class StorePagesTest : public QObject {
     QVERIFY(pushed);
     QVERIFY(installed);
     QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(h.RunFile("Data/AppStore/Temp")), kWaitMs);
+  }
+
+  // The store installs through the app page's run: on a watch the package installer is disabled before and
+  // enabled after, and the app lists are loaded again.
+  void installOnAWatchTakesTheAppPageRun() {
+    StoreServer server;
+    server.OfferOneApp(RealApk());
+    Harness h(server);
+    h.globals.Current.Set({"X1", "device", false});
+    h.tools.On("adb", {"-s", "X1", "shell"}).Prints("");
+    h.tools.On("adb", {"-s", "X1", "shell", "getprop", "ro.product.name"}).Prints("GLL-AL00\n");
+    h.tools.On("adb", {"-s", "X1", "shell", "pm", "disable-user"}).Prints("new state: disabled-user\n");
+    h.tools.On("adb", {"-s", "X1", "shell", "pm", "enable"}).Prints("new state: enabled\n");
+    h.tools.On("adb", {"-s", "X1", "shell", "pm", "install"}).Prints("Success\n");
+    h.tools.On("adb", {"-s", "X1", "push"}).Prints("1 file pushed.\n");
+    h.InstallTheOnlyApp(2);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(h.Boxes()[0].text.rfind("已自动开启华为Watch模式！", 0) == 0);
+    QCOMPARE(h.Boxes()[1].text, std::string("软件安装成功！现在可以放心断开连接了！\nnew state: enabled\n"));
+    QVERIFY(!h.Get<QLabel>("标签_华为模式")->isHidden());  // on the app page, which is not in view
+    auto position = [&h](const std::vector<std::string>& words) {
+      const auto adb = h.tools.CallsOf("adb");
+      for (size_t i = 0; i < adb.size(); ++i) {
+        if (adb[i].size() >= words.size() + 2 && std::equal(words.begin(), words.end(), adb[i].begin() + 2))
+          return static_cast<int>(i);
+      }
+      return -1;
+    };
+    const int disabled = position({"shell", "pm", "disable-user", "com.android.packageinstaller"});
+    const int pushed = position({"push"});
+    const int installed = position({"shell", "pm", "install"});
+    const int enabled = position({"shell", "pm", "enable", "com.android.packageinstaller"});
+    QVERIFY(disabled >= 0 && disabled < pushed && pushed < installed && installed < enabled);
+    QTRY_VERIFY_WITH_TIMEOUT(position({"shell", "pm", "list", "packages", "-s"}) > installed, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(h.RunFile("Data/AppStore/Temp")), kWaitMs);
+  }
+
+  // One installation at a time, whichever of the app page and the store starts first: the other is refused
+  // with a message (the store without downloading), and the first ends as usual.
+  void oneInstallationAtATime_data() {
+    QTest::addColumn<bool>("store_first");
+    QTest::newRow("app page first") << false;
+    QTest::newRow("store first") << true;
+  }
+  void oneInstallationAtATime() {
+    QFETCH(bool, store_first);
+    StoreServer server;
+    server.OfferOneApp(RealApk());
+    Harness h(server);
+    h.globals.Current.Set({"X1", "device", false});
+    bw::testing::TempDir dir;
+    h.tools.On("adb", {"-s", "X1", "shell"}).Prints("Success\n");
+    h.tools.On("adb", {"-s", "X1", "push"}).Holds();
+    const std::string apk = dir.File("page.apk");
+    QVERIFY(bw::testing::WriteTextFile(apk, RealApk()));
+    h.OpenTheOnlyApp();
+    h.Get<QLineEdit>("编辑框_应用_安装")->setText(QString::fromStdString(apk));
+    QPushButton* first = h.Get<QPushButton>(store_first ? "按钮_安装应用" : "按钮_软件_一键安装");
+    QPushButton* second = h.Get<QPushButton>(store_first ? "按钮_软件_一键安装" : "按钮_安装应用");
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(h.Pushes() > 0, kWaitMs);
+    const int downloads = server.Count("down.php appid=4");
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    QCOMPARE(h.Boxes()[0].text, std::string("已有一个安装正在进行，请等待它完成后再试！"));
+    QCOMPARE(server.Count("down.php appid=4"), downloads);
+    h.tools.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
+    QCOMPARE(h.Boxes()[1].text, std::string("软件安装成功，快去体验吧！"));
+    QCOMPARE(h.Pushes(), 1);
   }
 
   void installWithoutADeviceKeepsThePackage() {

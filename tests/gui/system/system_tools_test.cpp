@@ -23,7 +23,7 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kSystemTab = 4;
 constexpr int kAdvancedTab = 5;
-const std::string kModuleDevicePath = "/data/local/tmp/bridgewick_module.zip";
+const std::string kModuleDevicePrefix = "/data/local/tmp/bw-module-";
 
 struct Harness : bw::testing::WindowHarness {
   explicit Harness(const std::string& serial = "X1") {
@@ -254,10 +254,15 @@ void SystemToolsTest::MagiskModuleFlashing() {
     h.ui.ChooseFileNext(module);
     QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
+    // The module goes to a device file of this run's own.
+    QCOMPARE(h.Adb().size(), size_t{3});
+    const std::string device_zip = h.Adb()[0].back();
+    QVERIFY(device_zip.rfind(kModuleDevicePrefix, 0) == 0);
+    QVERIFY(device_zip.size() > kModuleDevicePrefix.size() + 4);
     const std::vector<Args> expected = {
-        {"-s", "X1", "push", module, kModuleDevicePath},
-        {"-s", "X1", "shell", "su", "-c", "'magisk --install-module " + kModuleDevicePath + "'"},
-        {"-s", "X1", "shell", "rm", kModuleDevicePath},
+        {"-s", "X1", "push", module, device_zip},
+        {"-s", "X1", "shell", "su", "-c", "'magisk --install-module " + device_zip + "'"},
+        {"-s", "X1", "shell", "rm", device_zip},
     };
     QCOMPARE(h.Adb(), expected);
     QCOMPARE(h.Boxes()[1].title, std::string("提示："));
@@ -272,7 +277,9 @@ void SystemToolsTest::MagiskModuleFlashing() {
     h.ui.ChooseFileNext(module);
     QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
-    QCOMPARE(h.Adb().size(), size_t{1});
+    // No install; only the half-pushed file the push may have left is removed.
+    QCOMPARE(h.Adb().size(), size_t{2});
+    QCOMPARE(h.Adb()[1], (Args{"-s", "X1", "shell", "rm", h.Adb()[0].back()}));
     QCOMPARE(h.Boxes()[1].title, std::string("错误"));
     QVERIFY(h.Boxes()[1].text.find("not found") != std::string::npos);
   }

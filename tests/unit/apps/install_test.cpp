@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/command_runner.h"
+#include "core/device_staging.h"
+#include "core/files.h"
+#include "core/text.h"
 #include "fixtures/apk_builder.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
@@ -69,6 +74,11 @@ TEST(InstallMessages, NameTheOutcome) {
   EXPECT_EQ(InstallOutcomeMessage(result).text, "软件安装成功！现在可以放心断开连接了！\ndone\n");
   result.end = InstallEnd::kFailed;
   result.log = "Failure [INSTALL_FAILED_OLDER_SDK]\n";
+  // A failed watch install also says what re-enabling the package installer answered.
+  EXPECT_EQ(
+      InstallOutcomeMessage(result).text,
+      "安装失败，ADB返回错误日志：\nFailure [INSTALL_FAILED_OLDER_SDK]\n\n已重新启用软件包安装程序：done\n");
+  result.watch_mode = false;
   const InstallMessage failed = InstallOutcomeMessage(result);
   EXPECT_EQ(failed.text, "安装失败，ADB返回错误日志：\nFailure [INSTALL_FAILED_OLDER_SDK]\n");
   EXPECT_EQ(failed.title, "错误");
@@ -104,7 +114,22 @@ class InstallRoutine : public ::testing::Test {
 };
 
 const Args kPush = {"-s", "X1", "push"};
-const Args kRemove = {"-s", "X1", "shell", "rm", "/data/local/tmp/temp.apk"};
+Args Remove(const InstallResult& result) { return {"-s", "X1", "shell", "rm", result.device_path}; }
+Args PmInstall(const InstallResult& result) {
+  return {"-s", "X1", "shell", "pm", "install", result.device_path};
+}
+const Args kDisable = {"-s", "X1", "shell", "pm", "disable-user", "com.android.packageinstaller"};
+const Args kEnable = {"-s", "X1", "shell", "pm", "enable", "com.android.packageinstaller"};
+
+// The run's device file: a plain name of its own in adb's folder, never the old shared one.
+void ExpectOwnDeviceFile(const std::string& device_path) {
+  const std::string folder = "/data/local/tmp/";
+  ASSERT_EQ(device_path.rfind(folder + std::string(kDevicePackagePrefix), 0), 0u) << device_path;
+  const std::string name = device_path.substr(folder.size());
+  EXPECT_TRUE(core::IsPlainDeviceFileName(name)) << name;
+  EXPECT_NE(name, "temp.apk");
+  EXPECT_EQ(name.substr(name.size() - 4), ".apk");
+}
 
 TEST_F(InstallRoutine, PushesInstallsAndCleansUpOnBothSides) {
   const InstallResult result = Install({" -g  -d ", false, false});
@@ -113,15 +138,18 @@ TEST_F(InstallRoutine, PushesInstallsAndCleansUpOnBothSides) {
   const std::vector<Args> adb = Adb();
   ASSERT_EQ(adb.size(), 3u);
   ASSERT_EQ(adb[0].size(), 5u);
+  ExpectOwnDeviceFile(result.device_path);
   EXPECT_EQ(Args(adb[0].begin(), adb[0].begin() + 3), kPush);
   EXPECT_EQ(adb[0][3], result.staging_path);
-  EXPECT_EQ(adb[0][4], "/data/local/tmp/");
-  EXPECT_EQ(adb[1], (Args{"-s", "X1", "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}));
-  EXPECT_EQ(adb[2], kRemove);
+  EXPECT_EQ(adb[0][4], result.device_path);
+  EXPECT_EQ(adb[1], (Args{"-s", "X1", "shell", "pm", "install", "-g", "-d", result.device_path}));
+  EXPECT_EQ(adb[2], Remove(result));
   // The copy sat in a private folder, not at a shared fixed path, and is gone.
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].kind, InstallEvent::Kind::kStaged);
   EXPECT_GT(events_[0].size_mb, 0.0);
+  // The progress poll asks for the size of this run's file.
+  EXPECT_EQ("/data/local/tmp/" + events_[0].device_file, result.device_path);
   const std::filesystem::path staged(result.staging_path);
   EXPECT_EQ(staged.filename(), "temp.apk");
   EXPECT_NE(staged.parent_path(), std::filesystem::temp_directory_path());
@@ -137,8 +165,8 @@ TEST_F(InstallRoutine, PackageManagerFailureQuotesItAndStillCleansUp) {
   const InstallResult result = Install({});
   EXPECT_EQ(result.end, InstallEnd::kFailed);
   EXPECT_NE(result.log.find("INSTALL_FAILED_VERSION_DOWNGRADE"), std::string::npos);
-  EXPECT_EQ(Adb().back(), kRemove);
-  EXPECT_EQ(Adb()[1], (Args{"-s", "X1", "shell", "pm", "install", "/data/local/tmp/temp.apk"}));
+  EXPECT_EQ(Adb().back(), Remove(result));
+  EXPECT_EQ(Adb()[1], PmInstall(result));
   EXPECT_TRUE(result.staging_removed);
   EXPECT_FALSE(std::filesystem::exists(result.staging_path));
 }
@@ -174,7 +202,7 @@ TEST_F(InstallRoutine, AFailedPushEndsWithItsAnswerAndNoInstall) {
   EXPECT_EQ(result.end, InstallEnd::kFailed);
   EXPECT_NE(result.log.find("device 'X1' not found"), std::string::npos);
   for (const Args& call : Adb()) EXPECT_EQ(std::find(call.begin(), call.end(), "install"), call.end());
-  EXPECT_EQ(Adb().back(), kRemove);
+  EXPECT_EQ(Adb().back(), Remove(result));
   EXPECT_FALSE(std::filesystem::exists(result.staging_path));
 }
 
@@ -187,12 +215,155 @@ TEST_F(InstallRoutine, WatchModeDisablesAndReenablesTheInstaller) {
   EXPECT_EQ(result.end, InstallEnd::kInstalled);
   const std::vector<Args> adb = Adb();
   ASSERT_EQ(adb.size(), 5u);
-  EXPECT_EQ(adb[0], (Args{"-s", "X1", "shell", "pm", "disable-user", "com.android.packageinstaller"}));
-  EXPECT_EQ(adb[4], (Args{"-s", "X1", "shell", "pm", "enable", "com.android.packageinstaller"}));
-  ASSERT_EQ(events_.size(), 2u);
-  EXPECT_EQ(events_[0].kind, InstallEvent::Kind::kWatchModeOn);
-  EXPECT_NE(events_[0].text.find("disabled-user"), std::string::npos);
+  EXPECT_EQ(adb[0], kDisable);
+  EXPECT_EQ(adb[2], PmInstall(result));
+  EXPECT_EQ(adb[3], kEnable);
+  EXPECT_EQ(adb[4], Remove(result));
+  using Kind = InstallEvent::Kind;
+  std::vector<Kind> kinds;
+  for (const InstallEvent& event : events_) kinds.push_back(event.kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kInstallerTaking, Kind::kWatchModeOn, Kind::kStaged,
+                                      Kind::kInstallerBack}));
+  EXPECT_NE(events_[1].text.find("disabled-user"), std::string::npos);
+  EXPECT_NE(events_[3].text.find("new state: enabled"), std::string::npos);
   EXPECT_NE(InstallOutcomeMessage(result).text.find("new state: enabled"), std::string::npos);
+}
+
+// Whichever way a watch install ends, the package installer is enabled again once, after it was disabled,
+// and the failure message says so.
+TEST_F(InstallRoutine, AWatchInstallThatFailsGivesTheInstallerBack) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeToolFolder&)> setup;
+    bool force = false;
+  };
+  const Case cases[] = {
+      {"package manager refuses",
+       [](testing::FakeToolFolder& tools) {
+         tools.On("adb", {"-s", "X1", "shell", "pm", "install"})
+             .Prints("Failure [INSTALL_FAILED_OLDER_SDK]\n");
+       }},
+      {"push fails",
+       [](testing::FakeToolFolder& tools) {
+         tools.On("adb", {"-s", "X1", "push"}).PrintsToStderr("adb: error: device offline\n").Exits(1);
+       }},
+      {"package manager cut short",
+       [](testing::FakeToolFolder& tools) {
+         tools.On("adb", {"-s", "X1", "shell", "pm", "install"}).PrintsToStderr("error: closed\n").Exits(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools_.ClearCalls();
+    events_.clear();
+    c.setup(tools_);
+    tools_.On("adb", {"-s", "X1", "shell", "pm", "enable"})
+        .Prints("Package com.android.packageinstaller new state: enabled\n");
+    const InstallResult result = Install({"", c.force, true});
+    EXPECT_EQ(result.end, InstallEnd::kFailed);
+    const std::vector<Args> adb = Adb();
+    ASSERT_GE(adb.size(), 3u);
+    EXPECT_EQ(adb.front(), kDisable);
+    EXPECT_EQ(std::count(adb.begin(), adb.end(), kEnable), 1);
+    EXPECT_EQ(adb.back(), Remove(result));
+    EXPECT_EQ(events_.back().kind, InstallEvent::Kind::kInstallerBack);
+    const InstallMessage message = InstallOutcomeMessage(result);
+    EXPECT_TRUE(message.error);
+    EXPECT_NE(message.text.find(std::string(kInstallerBackText) + "Package com.android.packageinstaller"),
+              std::string::npos)
+        << message.text;
+    EXPECT_FALSE(std::filesystem::exists(result.staging_path));
+  }
+}
+
+TEST_F(InstallRoutine, ACancelledWatchInstallGivesTheInstallerBack) {
+  testing::ReadyPipe ready(work_.File("ready"));
+  ASSERT_TRUE(ready.ok());
+  tools_.On("adb", {"-s", "X1", "push"}).WritesFile(ready.path(), "pushing").Holds();
+  core::CancelToken token;
+  std::thread canceller([&] {
+    ready.Wait();
+    token.Cancel();
+  });
+  const InstallResult result = Install({"", false, true}, "X1", core::RunControl{token, std::nullopt});
+  canceller.join();
+  EXPECT_EQ(result.end, InstallEnd::kFailed);
+  const std::vector<Args> adb = Adb();
+  ASSERT_EQ(adb.size(), 4u);
+  EXPECT_EQ(adb[0], kDisable);
+  EXPECT_EQ(Args(adb[1].begin(), adb[1].begin() + 3), kPush);
+  EXPECT_EQ(adb[2], kEnable);
+  EXPECT_EQ(adb[3], Remove(result));
+}
+
+// A device for the fake adb: "push LOCAL REMOTE" copies into a folder, "shell pm install REMOTE" installs
+// the package the named file holds (its name read by the real aapt) and notes it, "shell rm REMOTE" removes
+// the file. The first package-manager call says it is held and waits until the test creates the go file.
+constexpr const char* kStandInDevice = R"sh(#!/bin/sh
+root='@ROOT@'
+case "$3" in
+push)
+  cp "$4" "$root$5" && echo "1 file pushed." ;;
+shell)
+  case "$4 $5" in
+  "pm install")
+    eval "file=\${$#}"
+    if mkdir "$root.first" 2>/dev/null; then
+      echo held > '@HELD@'
+      while [ ! -e '@GO@' ]; do sleep 0.02; done
+    fi
+    package=$(/usr/bin/aapt dump badging "$root$file" 2>/dev/null | sed -n "s/^package: name='\([^']*\)'.*/\1/p")
+    if [ -n "$package" ]; then
+      echo "$package" >> "$root.installed"
+      echo Success
+    else
+      echo "Failure [INSTALL_FAILED_INVALID_URI]"
+    fi ;;
+  "rm "*)
+    rm "$root$5" ;;
+  esac ;;
+esac
+)sh";
+
+// Two installations on one device at the same time, the first held inside its package-manager call until
+// the second has pushed, installed and cleaned up. A stand-in device keeps the pushed files in a folder and
+// installs what the named file holds, so a shared file would give the first run the second's package, or
+// none at all once the second has removed it.
+TEST_F(InstallRoutine, TwoInstallationsAtOnceKeepTheirOwnFiles) {
+  std::string error;
+  testing::ApkSpec spec_b;
+  spec_b.package = "com.example.other";
+  const std::string apk_b = work_.File("other.apk");
+  ASSERT_TRUE(testing::BuildApk(spec_b, apk_b, &error)) << error;
+  // A plain folder name: the stand-in device quotes its paths in single quotes.
+  testing::TempDir plain(false);
+  testing::ReadyPipe held(plain.File("held"));
+  ASSERT_TRUE(held.ok());
+  const std::string device = plain.File("device");
+  std::filesystem::create_directories(device + "/data/local/tmp");
+  const std::string go = plain.File("go");
+  const std::string script = plain.File("device.sh");
+  std::string text = kStandInDevice;
+  text = core::ReplaceTexts(text, {{"@ROOT@", device}, {"@HELD@", held.path()}, {"@GO@", go}});
+  ASSERT_TRUE(testing::WriteTextFile(script, text));
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  tools_.On("adb", {"-s", "X1"}).RunsReal(script);
+
+  InstallResult first;
+  std::thread first_run([&] { first = InstallApk(runner_, tools_.ToolDir(), "X1", apk_, {}, {}); });
+  EXPECT_EQ(held.Wait(), "held\n");
+  const InstallResult second = InstallApk(runner_, tools_.ToolDir(), "X1", apk_b, {}, {});
+  EXPECT_TRUE(testing::WriteTextFile(go, ""));
+  first_run.join();
+
+  EXPECT_EQ(second.end, InstallEnd::kInstalled) << second.log;
+  EXPECT_EQ(first.end, InstallEnd::kInstalled) << first.log;
+  EXPECT_NE(first.device_path, second.device_path);
+  std::string installed;
+  ASSERT_TRUE(core::ReadFileBytes(device + ".installed", &installed));
+  EXPECT_EQ(installed, "com.example.other\ncom.example.demo\n");
+  // Each run removed its own file and nothing else was left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(device + "/data/local/tmp"));
 }
 
 TEST_F(InstallRoutine, AHungPushIsCutShortAndCleanedUp) {

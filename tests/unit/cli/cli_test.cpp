@@ -325,9 +325,13 @@ TEST_F(CliTest, InstallCallsTheInstallRoutineWithTheChosenOptions) {
   EXPECT_EQ(doc.GetText("package"), "com.example.demo");
   EXPECT_EQ(doc.GetText("watch_mode"), "false");
   const std::vector<Args> adb = tools.CallsOf("adb");
-  EXPECT_NE(std::find(adb.begin(), adb.end(),
-                      Args{"-s", "A1", "shell", "pm", "install", "-g", "-d", "/data/local/tmp/temp.apk"}),
-            adb.end());
+  // The options reach the package manager, which installs the run's own pushed file.
+  const auto push = std::find_if(adb.begin(), adb.end(),
+                                 [](const Args& call) { return call.size() == 5 && call[2] == "push"; });
+  ASSERT_NE(push, adb.end());
+  EXPECT_NE(
+      std::find(adb.begin(), adb.end(), Args{"-s", "A1", "shell", "pm", "install", "-g", "-d", push->at(4)}),
+      adb.end());
 
   // The package manager's refusal: non-zero with its text.
   tools.On("adb", {"-s", "A1", "shell", "pm", "install"})

@@ -48,8 +48,8 @@ TEST(EscapeForInputText, RefusesWhatInputTextCannotType) {
 TEST(InputCommands, RefuseAnEmptySerial) {
   EXPECT_EQ(AdbTypeText("/t/ADB/", "", "x"), core::Command{});
   EXPECT_EQ(AdbExecOutScreencap("/t/ADB/", ""), core::Command{});
-  EXPECT_EQ(AdbScreencapToDevice("/t/ADB/", ""), core::Command{});
-  EXPECT_EQ(AdbPullScreen("/t/ADB/", "", "/tmp/s.png"), core::Command{});
+  EXPECT_EQ(AdbScreencapToDevice("/t/ADB/", "", "/data/local/tmp/s.png"), core::Command{});
+  EXPECT_EQ(AdbPullScreen("/t/ADB/", "", "/data/local/tmp/s.png", "/tmp/s.png"), core::Command{});
   EXPECT_EQ(AdbExecOutScreencap("/t/ADB/", "-X 1").args,
             (std::vector<std::string>{"-s", "-X 1", "exec-out", "screencap", "-p"}));
 }

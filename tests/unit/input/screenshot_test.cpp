@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/command_runner.h"
@@ -117,10 +118,21 @@ TEST_F(CaptureScreenTest, FallsBackToScreencapAndPull) {
   EXPECT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.road, CaptureRoad::kPull);
   EXPECT_EQ(Saved(), SmallPng());
+  // The picture goes through a device file of this capture's own, removed after the pull.
   const std::vector<Args> calls = tools.CallsOf("adb");
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[1], (Args{"-s", "X1", "shell", "screencap", "-p", "/data/local/tmp/screen.png"}));
-  EXPECT_EQ(calls[2][3], "/data/local/tmp/screen.png");
+  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls[1].size(), 6u);
+  const std::string device_file = calls[1][5];
+  EXPECT_EQ(device_file.rfind("/data/local/tmp/bw-screen-", 0), 0u) << device_file;
+  EXPECT_EQ(calls[1], (Args{"-s", "X1", "shell", "screencap", "-p", device_file}));
+  EXPECT_EQ(calls[2][3], device_file);
+  EXPECT_EQ(calls[3], (Args{"-s", "X1", "shell", "rm", device_file}));
+  // A second capture takes another file, and the private pulled copies are gone.
+  ASSERT_TRUE(CaptureScreen(runner, tools.ToolDir(), "X1", tools.RunDir()).ok);
+  EXPECT_NE(tools.CallsOf("adb")[5][5], device_file);
+  for (const auto& entry : std::filesystem::directory_iterator(ScreenshotDir(tools.RunDir()))) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".screen-pull-", 0), std::string::npos);
+  }
 }
 
 TEST_F(CaptureScreenTest, AFailedCaptureKeepsThePreviousPicture) {
@@ -132,7 +144,7 @@ TEST_F(CaptureScreenTest, AFailedCaptureKeepsThePreviousPicture) {
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(Saved(), "old");
-  EXPECT_EQ(tools.CallsOf("adb").size(), 3u);
+  EXPECT_EQ(tools.CallsOf("adb").size(), 4u);
 }
 
 TEST_F(CaptureScreenTest, AnUnreachableDeviceIsNotTriedTwice) {
