@@ -192,15 +192,43 @@ CommandResult CommandRunner::RunControlled(const Command& command, const ChunkOb
   return observer != nullptr ? RunStreaming(command, *observer) : Run(command);
 }
 
-CommandResult ProcessCommandRunner::Run(const Command& command) { return Execute(command, nullptr, {}); }
+int CommandRunner::AddRunEndObserver(RunEndObserver observer) {
+  std::unique_lock lock(observers_mutex_);
+  const int id = next_observer_id_++;
+  observers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void CommandRunner::RemoveRunEndObserver(int id) {
+  std::unique_lock lock(observers_mutex_);
+  std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void CommandRunner::TellRunEnded(const Command& command, const CommandResult& result) const {
+  // Held while the observers run, so one being removed is never called after its removal returned.
+  std::shared_lock lock(observers_mutex_);
+  for (const auto& [id, observer] : observers_) {
+    try {
+      observer(command, result);
+    } catch (...) {
+      // An observer's fault must not unwind through the run it heard of.
+    }
+  }
+}
+
+CommandResult ProcessCommandRunner::Run(const Command& command) {
+  return RunControlled(command, nullptr, {});
+}
 
 CommandResult ProcessCommandRunner::RunStreaming(const Command& command, const ChunkObserver& observer) {
-  return Execute(command, &observer, {});
+  return RunControlled(command, &observer, {});
 }
 
 CommandResult ProcessCommandRunner::RunControlled(const Command& command, const ChunkObserver* observer,
                                                   const RunControl& control) {
-  return Execute(command, observer, control);
+  CommandResult result = Execute(command, observer, control);
+  TellRunEnded(command, result);
+  return result;
 }
 
 void SetUiEventHook(std::function<void()> hook) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/command.h"
 #include "core/run_control.h"
@@ -36,6 +39,10 @@ struct CommandResult {
 // Called with each chunk of output as it arrives; return true to stop reading (the child is then ended).
 using ChunkObserver = std::function<bool(std::string_view chunk)>;
 
+// Hears of a run a runner has ended, on the thread that ran it, so the program can notice what a tool's
+// answer says about a device. It must neither block nor run tools.
+using RunEndObserver = std::function<void(const Command& command, const CommandResult& result)>;
+
 // The process runner interface, passed to whoever runs tools, so tests can substitute a recorder.
 class CommandRunner {
  public:
@@ -62,6 +69,20 @@ class CommandRunner {
   // kCancelled or kTimedOut without a call; otherwise it calls Run or RunStreaming.
   virtual CommandResult RunControlled(const Command& command, const ChunkObserver* observer,
                                       const RunControl& control);
+
+  // Adds an observer of every run this runner ends; the id removes it. Once RemoveRunEndObserver returns,
+  // that observer is not called any more (a call in progress has returned).
+  int AddRunEndObserver(RunEndObserver observer);
+  void RemoveRunEndObserver(int id);
+
+ protected:
+  // Runners that start children call this once each run has ended.
+  void TellRunEnded(const Command& command, const CommandResult& result) const;
+
+ private:
+  mutable std::shared_mutex observers_mutex_;
+  std::vector<std::pair<int, RunEndObserver>> observers_;
+  int next_observer_id_ = 1;
 };
 
 // Runs real child processes. Every child gets LC_ALL=C.UTF-8 (and no LANGUAGE) so tool messages and the

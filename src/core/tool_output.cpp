@@ -116,4 +116,26 @@ bool BadgingFailed(std::string_view text) {
          text.find(kBadgingCorruptMarker) != std::string_view::npos;
 }
 
+std::optional<UnreachableDevice> UnreachableDeviceOf(const Command& command, const CommandResult& result) {
+  const std::string_view program = command.program;
+  const std::string_view name = program.substr(program.find_last_of("/\\") + 1);
+  if (name != "adb" && name != "adb.exe") return std::nullopt;
+  if (command.args.size() < 3 || command.args[0] != "-s" || command.args[1].empty()) return std::nullopt;
+  if (result.end != RunEnd::kExited || result.exit_status == 0) return std::nullopt;
+  const std::string text = NormaliseLineEnds(result.output);
+  for (std::string_view line : Lines(text)) {
+    if (IsDaemonChatter(line)) continue;
+    for (std::string_view prefix : {"error: ", "adb: ", "adb.exe: "}) {
+      if (!line.starts_with(prefix)) continue;
+      const std::string_view answer = line.substr(prefix.size());
+      const std::string& serial = command.args[1];
+      if (answer == "device offline") return UnreachableDevice{serial, Unreachable::kOffline};
+      if (answer == "device '" + serial + "' not found")
+        return UnreachableDevice{serial, Unreachable::kNotFound};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace bw::core

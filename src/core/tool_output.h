@@ -3,6 +3,7 @@
 // captured text; they accept \n, \r\n and \r\r\n line ends and a missing final line end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,22 @@ std::vector<ListedDevice> ParseFastbootDevices(std::string_view text);
 
 // adb's version: the rest of the line after "Version " ("29.0.6-debian"); empty when absent.
 std::string ParseAdbVersion(std::string_view text);
+
+// adb's answer that the device a run named cannot be reached now.
+enum class Unreachable {
+  kOffline,   // "error: device offline"
+  kNotFound,  // "error: device 'SERIAL' not found"
+};
+struct UnreachableDevice {
+  std::string serial;
+  Unreachable why = Unreachable::kOffline;
+  bool operator==(const UnreachableDevice&) const = default;
+};
+
+// For a run "adb -s SERIAL …" that exited with a failure and whose first line (daemon chatter aside) is
+// such an answer (adb 29 writes "error: ", later ones "adb: "): the serial and why. Nothing for any other
+// run, so text a device printed is never taken for adb's answer.
+std::optional<UnreachableDevice> UnreachableDeviceOf(const Command& command, const CommandResult& result);
 
 // True when aapt said it could not read the file as a package.
 bool BadgingFailed(std::string_view text);

@@ -1,5 +1,8 @@
 #include "device/track_devices_reader.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace bw::device {
 namespace {
 
@@ -51,6 +54,25 @@ std::vector<std::string> TrackDevicesReader::Feed(std::string_view bytes) {
   }
   pending_.erase(0, pos);
   return listings;
+}
+
+bool DeviceSetChanges::Take(std::string_view listing) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < listing.size()) {
+    std::size_t end = listing.find('\n', pos);
+    if (end == std::string_view::npos) end = listing.size();
+    std::string_view line = listing.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) lines.emplace_back(line);
+    pos = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  const bool change = seen_ && (broken_ || lines != last_);
+  seen_ = true;
+  broken_ = false;
+  last_ = std::move(lines);
+  return change;
 }
 
 }  // namespace bw::device

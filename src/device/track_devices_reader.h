@@ -31,4 +31,21 @@ class TrackDevicesReader {
   std::size_t skipped_after_first_ = 0;
 };
 
+// Which listings of the watcher call for a refresh. adb repeats the same listing while a network device is
+// away (about four times a second), so only a listing whose devices differ from the last one's (order
+// aside) is a change. The first listing ever is the state at start, which the start-up refresh reads.
+class DeviceSetChanges {
+ public:
+  // Takes the next listing ("serial<TAB>state\n" lines); true when it is a change.
+  bool Take(std::string_view listing);
+  // The stream broke (adb's server ended and a new watcher starts): the next listing comes from a new
+  // server and is a change whatever it holds, unless none was taken yet.
+  void Break() { broken_ = true; }
+
+ private:
+  std::vector<std::string> last_;  // the device lines of the last listing, sorted
+  bool seen_ = false;
+  bool broken_ = false;
+};
+
 }  // namespace bw::device

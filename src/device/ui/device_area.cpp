@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -153,6 +154,8 @@ class DeviceArea : public QObject {
     if (!start_threads) return;
     controller_->StartDeviceWatcher();
     controller_->RefreshDeviceListAsync();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, controller_,
+            &DeviceListController::ApplicationStateChanged);
     // The adb server in the foreground, as our child, until it ends or the program closes.
     const std::string tool_dir = context_.tool_dir();
     server_thread_ =

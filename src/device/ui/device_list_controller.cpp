@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -17,9 +18,11 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kEntryModelRole = Qt::UserRole + 5;
-constexpr int kWatcherRetries = 3;
-constexpr std::chrono::seconds kWatcherEarlyEnd{5};
-constexpr std::chrono::seconds kWatcherRetryPause{1};
+// The pauses before the watcher starts again: doubled while it keeps ending soon, back to the first once it
+// ran a while (the server was killed after serving for long).
+constexpr std::chrono::milliseconds kWatcherFirstPause{500};
+constexpr std::chrono::milliseconds kWatcherLongestPause{30000};
+constexpr std::chrono::seconds kWatcherSteadyRun{60};
 constexpr int kNoticeSeconds = 10;
 
 void SetDeviceData(const core::DeviceChoice& device, const std::function<void(int, const QVariant&)>& set) {
@@ -60,11 +63,20 @@ DeviceListController::DeviceListController(core::Globals& globals, core::UserInt
   if (controls_.device_combo != nullptr) {
     connect(controls_.device_combo, &QComboBox::activated, this, &DeviceListController::OnComboChosen);
   }
+  // adb tells no watcher when a network device goes offline; the runs that meet it are told instead.
+  run_end_observer_ =
+      runner_.AddRunEndObserver([this](const core::Command& command, const core::CommandResult& result) {
+        if (const auto device = core::UnreachableDeviceOf(command, result)) {
+          QMetaObject::invokeMethod(
+              this, [this, device = *device] { OnUnreachable(device); }, Qt::QueuedConnection);
+        }
+      });
 }
 
 DeviceListController::~DeviceListController() { Shutdown(); }
 
 void DeviceListController::Shutdown() {
+  if (run_end_observer_ != 0) runner_.RemoveRunEndObserver(std::exchange(run_end_observer_, 0));
   StopDeviceWatcher();
   if (watcher_.joinable()) watcher_.join();
   std::lock_guard lock(workers_mutex_);
@@ -315,38 +327,72 @@ void DeviceListController::StartDeviceWatcher() {
   watcher_ = std::thread([this] { WatchDevices(); });
 }
 
+void DeviceListController::RequestRefresh() {
+  // Asked before trying, so a refresh that is just ending still sees it.
+  rerun_requested_ = true;
+  if (!globals_.DeviceRefreshBusy) RefreshDeviceListAsync();
+}
+
 void DeviceListController::WatchDevices() {
-  // The first listing adb sends is the state at start, which the start-up refresh reads itself; every later
-  // one is a change. Counted across restarts, so a watcher that had to start again misses nothing either.
-  bool start_listing_seen = false;
-  const auto on_change = [this] {
-    // Asked before trying, so a refresh that is just ending still sees it.
-    rerun_requested_ = true;
-    Post([this] { emit DeviceSetChanged(); });
-    RefreshDeviceList();
-  };
-  // A watcher that ends soon after it started lost the race to start the adb server (the refresh starts
-  // one at the same moment); it tries again a few times. One that ran a while ends with its server.
-  for (int attempt = 0; attempt <= kWatcherRetries; ++attempt) {
+  // Kept across restarts: the first listing of a new server is compared with what the old one said last.
+  DeviceSetChanges changes;
+  auto pause = kWatcherFirstPause;
+  for (;;) {
     TrackDevicesReader reader;
     const auto observer = [&](std::string_view chunk) {
       const size_t out_of_step = reader.skipped_after_first_frame();
-      const size_t listings = reader.Feed(chunk).size();
-      bool changed = listings > 1 || (listings == 1 && start_listing_seen);
-      if (listings > 0) start_listing_seen = true;
+      bool changed = false;
+      for (const std::string& listing : reader.Feed(chunk)) changed = changes.Take(listing) || changed;
       // Text between frames: the stream is out of step, so the list is read again rather than trusted.
       if (reader.skipped_after_first_frame() > out_of_step) changed = true;
-      if (changed) on_change();
+      if (changed) {
+        Post([this] { emit DeviceSetChanged(); });
+        RequestRefresh();
+      }
       return false;
     };
     const auto started = std::chrono::steady_clock::now();
     watcher_process_.Run(core::AdbTrackDevices(globals_.ToolDir), observer);
-    if (watcher_process_.stopped() || std::chrono::steady_clock::now() - started > kWatcherEarlyEnd) break;
-    if (watcher_process_.WaitForStop(kWatcherRetryPause)) break;
+    if (watcher_process_.stopped()) return;
+    // adb's server ended (killed, or another client won the race to start it): the next one may list
+    // other devices.
+    changes.Break();
+    if (std::chrono::steady_clock::now() - started >= kWatcherSteadyRun) pause = kWatcherFirstPause;
+    if (watcher_process_.WaitForStop(pause)) return;
+    pause = std::min(pause * 2, kWatcherLongestPause);
   }
 }
 
 void DeviceListController::StopDeviceWatcher() { watcher_process_.Stop(); }
+
+void DeviceListController::ApplicationStateChanged(Qt::ApplicationState state) {
+  if (state != Qt::ApplicationActive) {
+    away_ = true;
+  } else if (std::exchange(away_, false)) {
+    RequestRefresh();
+  }
+}
+
+void DeviceListController::OnUnreachable(const core::UnreachableDevice& device) {
+  const core::DeviceChoice old = globals_.Current.Get();
+  // An answer about a device that is no longer current (a later refresh or choice) changes nothing.
+  if (old.fastboot || old.serial != device.serial) return;
+  // Dropped as a refresh drops a device it finds offline or gone, told once; the refresh that follows
+  // lists what adb now says of it.
+  const bool offline = device.why == core::Unreachable::kOffline;
+  const ChoiceAfterRefresh after{{}, offline ? ChoiceChange::kStateChanged : ChoiceChange::kGone};
+  filling_ = true;
+  if (controls_.list != nullptr) controls_.list->setCurrentRow(-1);
+  if (controls_.device_combo != nullptr) controls_.device_combo->setCurrentIndex(-1);
+  filling_ = false;
+  SetCurrent({}, CaptionsAfterLoss(after.change));
+  const std::string notice = offline
+                                 ? "设备 " + device.serial + " 已离线：" + LookOfState("offline").short_hint +
+                                       "。当前没有选中的设备，请在设备列表中重新选择。"
+                                 : LossNotice(old, after, {});
+  ui_.ShowTrayNotice({"提示", notice, {}, core::NoticeKind::kWarning, kNoticeSeconds});
+  RequestRefresh();
+}
 
 QIcon DeviceListController::EntryIcon(EntryKind kind) { return QIcon(DrawDeviceIcon(kind)); }
 

@@ -17,6 +17,7 @@
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/stoppable_process.h"
+#include "core/tool_output.h"
 #include "core/user_interaction.h"
 #include "device/current_choice.h"
 #include "device/device_list.h"
@@ -62,12 +63,16 @@ class DeviceListController : public QObject {
   // Runs RefreshDeviceList on a new worker thread.
   void RefreshDeviceListAsync();
   // Starts the thread that runs "adb track-devices" for the rest of the program's life: its first listing
-  // is the state at start, every later one a change that refreshes the list.
+  // is the state at start, every later one that differs from the last a change that refreshes the list.
+  // When adb's server ends, the watcher starts again after a pause that grows while it keeps failing.
   void StartDeviceWatcher();
-  // Ends the watcher's child by its id; the watcher thread then ends.
+  // Ends the watcher's child by its id, or its pause; the watcher thread then ends.
   void StopDeviceWatcher();
   // Stops the watcher and waits for it and for every worker still running (UI thread).
   void Shutdown();
+  // The program's state on the desktop: coming back to the front refreshes the list, as adb tells no
+  // watcher when a network device goes offline.
+  void ApplicationStateChanged(Qt::ApplicationState state);
 
   // The guard of every adb operation: true when the current device is in the "device" state. Otherwise
   // tells the user why (no device, not authorised, offline, fastboot mode …), shows the devices page and
@@ -107,6 +112,10 @@ class DeviceListController : public QObject {
   void Choose(const core::DeviceChoice& device, const std::string& model);
   void OnDoubleClicked(QListWidgetItem* item);
   void OnComboChosen(int index);
+  // A refresh now, or once more after the one running.
+  void RequestRefresh();
+  // adb answered a run for the current device that it is offline or gone (UI thread).
+  void OnUnreachable(const core::UnreachableDevice& device);
   void WatchDevices();
 
   core::Globals& globals_;
@@ -121,6 +130,8 @@ class DeviceListController : public QObject {
   // only while it is empty, and otherwise make no device current but this one.
   core::DeviceChoice chosen_;
   bool startup_notice_removed_ = false;  // the start-up notice goes with the first list
+  bool away_ = false;                    // the program has left the front since it was last there
+  int run_end_observer_ = 0;             // on runner_, while not shut down
 
   struct Worker {
     std::thread thread;

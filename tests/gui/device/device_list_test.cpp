@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/command.h"
@@ -40,8 +41,8 @@ namespace {
 QString U(const std::string& text) { return QString::fromStdString(text); }
 
 // "adb track-devices" as adb 29 writes it: chatter on standard error when it starts the server, the first
-// listing in one write, then each later frame in one write when the test releases it (Send). It then stays
-// until the watcher ends it or the tool folder is released.
+// listing in one write, then each later frame in one write when the test releases it (Send), which it marks
+// as sent once written (Sent). It then stays until the watcher ends it or the tool folder is released.
 class TrackDevicesStream {
  public:
   TrackDevicesStream(FakeToolFolder& tools, const std::string& chatter,
@@ -68,6 +69,7 @@ class TrackDevicesStream {
         "    sleep 0.02\n"
         "  done\n"
         "  cat \"$d/frame$i\"\n"
+        "  : > \"$d/sent$i\"\n"
         "  i=$((i + 1))\n"
         "done\n"
         "while [ -d \"$d\" ] && [ ! -e \"$released\" ]; do sleep 0.02; done\n";
@@ -78,6 +80,7 @@ class TrackDevicesStream {
 
   // Lets the stream write frame n (1-based, after the first listing).
   void Send(int n) const { bw::testing::WriteTextFile(dir_.path() + "/go" + std::to_string(n), ""); }
+  bool Sent(int n) const { return std::filesystem::exists(dir_.path() + "/sent" + std::to_string(n)); }
 
  private:
   TempDir dir_;
@@ -155,10 +158,18 @@ struct Harness {
   DeviceChoice Current() const { return globals.Current.Get(); }
   size_t Notices() const { return ui.CallsOf(UiCallKind::kShowTrayNotice).size(); }
   size_t Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox).size(); }
-  int TrackDevicesCalls() const {
+  int CallsOf(const std::string& tool, const Args& args) const {
     int count = 0;
-    for (const Args& call : tools.CallsOf("adb")) count += call == Args{"track-devices"} ? 1 : 0;
+    for (const Args& call : tools.CallsOf(tool)) count += call == args ? 1 : 0;
     return count;
+  }
+  int TrackDevicesCalls() const { return CallsOf("adb", {"track-devices"}); }
+  // A device operation as the tools pages run it: on a worker, through the program's runner.
+  void RunOnDevice(const std::string& serial) {
+    std::thread([this, serial] {
+      runner.Run(
+          bw::core::Command{tools.ToolDir() + "adb", {"-s", serial, "shell", "input", "keyevent", "26"}, {}});
+    }).join();
   }
 };
 
@@ -202,6 +213,12 @@ class DeviceListTest : public QObject {
   void DeviceComboChoosesOnlyUsableDevices();
   void DoubleClickOpensTheTools();
   void WatcherThatLosesTheServerRaceTriesAgain();
+  void WatcherStartsAgainAfterTheServerEnds();
+  void ShutdownEndsTheWatcherWhileItPauses();
+  void RepeatedListingRefreshesNothing();
+  void UnreachableAnswerDropsTheCurrentDevice_data();
+  void UnreachableAnswerDropsTheCurrentDevice();
+  void ComingBackToTheFrontRefreshes();
 };
 
 void DeviceListTest::NoDeviceReadsNoDeviceAndTools() {
@@ -622,6 +639,133 @@ void DeviceListTest::WatcherThatLosesTheServerRaceTriesAgain() {
       .Times(1);
   h.controller->StartDeviceWatcher();
   QTRY_COMPARE_WITH_TIMEOUT(h.TrackDevicesCalls(), 2, 10000);
+}
+
+// The server is killed after serving (another tool's "adb kill-server"), then a new one fails a few times
+// before it serves: the watcher keeps starting again, and the listing of the server that is back refreshes.
+void DeviceListTest::WatcherStartsAgainAfterTheServerEnds() {
+  Harness h;
+  const std::string killed = h.tools.RunDir() + "/server killed";
+  h.tools.On("adb", {"devices"}).Prints(kNoDevice);
+  AnswerModels(h.tools);
+  h.tools.On("adb", {"track-devices"}).Prints("000aA1\tdevice\n").Holds();
+  h.tools.On("adb", {"track-devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:5037\nerror: cannot connect to daemon\n")
+      .Exits(1)
+      .Times(3);
+  h.tools.On("adb", {"track-devices"}).Prints("0000").HoldsUntil(killed).Times(1);
+  h.Start();
+  QTRY_COMPARE(h.refreshed->count(), 1);
+  QTRY_COMPARE(h.TrackDevicesCalls(), 1);
+
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
+  QVERIFY(bw::testing::WriteTextFile(killed, ""));
+  QTRY_COMPARE_WITH_TIMEOUT(h.TrackDevicesCalls(), 5, 60000);
+  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QCOMPARE(h.Text(0), U("Pixel 7→A1"));
+  QCOMPARE(h.changes->count(), 1);
+}
+
+// Shutdown comes while the watcher pauses before its next start: it ends the pause, and no watcher starts.
+void DeviceListTest::ShutdownEndsTheWatcherWhileItPauses() {
+  Harness h;
+  h.tools.On("adb", {"track-devices"}).PrintsToStderr("error: cannot connect to daemon\n").Exits(1);
+  h.controller->StartDeviceWatcher();
+  QTRY_COMPARE_WITH_TIMEOUT(h.TrackDevicesCalls(), 2, 10000);
+  h.controller->Shutdown();  // returns once the watcher thread is joined
+  QCOMPARE(h.TrackDevicesCalls(), 2);
+}
+
+// While a network device is away adb repeats the same listing about four times a second: only a listing
+// that differs from the last refreshes the list.
+void DeviceListTest::RepeatedListingRefreshesNothing() {
+  Harness h;
+  const std::string away = "192.168.1.5:5555\toffline\n";
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\n" + away + "\n");
+  const std::string frame = "0019" + away;
+  TrackDevicesStream stream(h.tools, "", {frame, frame, frame, frame, "0000"});
+  h.Start();
+  QTRY_COMPARE(h.refreshed->count(), 1);
+  QTRY_COMPARE(h.TrackDevicesCalls(), 1);
+  for (int n = 1; n <= 3; ++n) {
+    stream.Send(n);
+    QTRY_VERIFY(stream.Sent(n));
+  }
+  h.tools.On("adb", {"devices"}).Prints(kNoDevice);
+  stream.Send(4);
+  QTRY_COMPARE_WITH_TIMEOUT(h.current->text(), U("当前设备已断开，请重新选择设备"), 10000);
+  QCOMPARE(h.list->count(), 0);
+  // The start-up refresh and the one change.
+  QCOMPARE(h.CallsOf("adb", {"devices"}), 2);
+  QCOMPARE(h.CallsOf("fastboot", {"devices"}), 2);
+  QCOMPARE(h.changes->count(), 1);
+}
+
+void DeviceListTest::UnreachableAnswerDropsTheCurrentDevice_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("listing");  // what adb lists once asked
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("offline") << U("error: device offline\n") << U("A1\tdevice\nB2\toffline\n")
+                           << QStringList{U("Pixel 7→A1"), U("[设备离线]→B2\t")}
+                           << U("设备 B2 已离线：请重新连接设备");
+  QTest::newRow("not found") << U("error: device 'B2' not found\n") << U("A1\tdevice\n")
+                             << QStringList{U("Pixel 7→A1")} << U("设备 B2 已断开");
+}
+
+// adb tells no watcher when a network device goes offline: a run for the current device meets it. That
+// answer drops the device at once, as a refresh would, and a refresh then lists what adb says of it.
+void DeviceListTest::UnreachableAnswerDropsTheCurrentDevice() {
+  QFETCH(QString, answer);
+  QFETCH(QString, listing);
+  QFETCH(QStringList, entries);
+  QFETCH(QString, notice);
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kPhoneAndTablet);
+  AnswerModels(h.tools);
+  h.Refresh();
+  h.Click(1);
+  QCOMPARE(h.Current().serial, std::string("B2"));
+  const std::string listed = h.tools.RunDir() + "/listing may end";
+  h.tools.On("adb", {"devices"})
+      .Prints("List of devices attached\n" + listing.toStdString() + "\n")
+      .HoldsUntil(listed);
+  h.tools.On("adb", {"-s", "A1", "shell", "input"}).PrintsToStderr("error: device offline\n").Exits(1);
+  h.tools.On("adb", {"-s", "B2", "shell", "input"}).PrintsToStderr(answer.toStdString()).Exits(1);
+  h.tools.ClearCalls();
+
+  // The phone's answer comes first: it is not the current device, so it changes nothing.
+  h.RunOnDevice("A1");
+  h.RunOnDevice("B2");
+  QTRY_VERIFY(h.Current().empty());
+  QCOMPARE(h.tools_title->text(), U("工具"));
+  const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+  QCOMPARE(notices.size(), size_t{1});
+  QVERIFY2(U(notices[0].notice.text).contains(notice), notices[0].notice.text.c_str());
+
+  QTRY_COMPARE(h.CallsOf("adb", {"devices"}), 1);
+  const qsizetype refreshes = h.refreshed->count();
+  QVERIFY(bw::testing::WriteTextFile(listed, ""));
+  QTRY_VERIFY_WITH_TIMEOUT(h.refreshed->count() > refreshes, 10000);
+  QStringList shown;
+  for (int row = 0; row < h.list->count(); ++row) shown << h.Text(row);
+  QCOMPARE(shown, entries);
+  QCOMPARE(h.CallsOf("adb", {"devices"}), 1);
+  QCOMPARE(h.Notices(), size_t{1});
+}
+
+// Coming back to the front refreshes the list; staying there does not.
+void DeviceListTest::ComingBackToTheFrontRefreshes() {
+  Harness h;
+  h.tools.On("adb", {"devices"}).Prints(kNoDevice);
+  AnswerModels(h.tools);
+  h.Refresh();
+  h.controller->ApplicationStateChanged(Qt::ApplicationActive);
+  h.controller->ApplicationStateChanged(Qt::ApplicationInactive);
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
+  h.controller->ApplicationStateChanged(Qt::ApplicationActive);
+  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
+  QCOMPARE(h.CallsOf("adb", {"devices"}), 2);
 }
 
 QTEST_MAIN(DeviceListTest)

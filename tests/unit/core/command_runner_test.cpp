@@ -228,6 +228,32 @@ TEST_F(CommandRunnerTest, StreamingHandsOverEveryChunk) {
   EXPECT_GE(calls, 1);
 }
 
+// Every road through the runner tells its observers of the run, with the command and how it ended; an
+// observer removed hears nothing more, the others still do.
+TEST_F(CommandRunnerTest, RunEndObserversHearEveryRunUntilRemoved) {
+  ProcessCommandRunner runner;
+  std::vector<std::pair<Command, CommandResult>> first;
+  int second = 0;
+  const int first_id = runner.AddRunEndObserver(
+      [&first](const Command& command, const CommandResult& result) { first.emplace_back(command, result); });
+  runner.AddRunEndObserver([&second](const Command&, const CommandResult&) { ++second; });
+  const Command failing = Sh("echo gone; exit 3");
+  runner.Run(failing);
+  runner.RunStreaming(Sh("echo streamed"), [](std::string_view) { return false; });
+  runner.Run(Command{TempDir().string() + "/no such tool", {}, {}});
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].first, failing);
+  EXPECT_EQ(first[0].second.end, RunEnd::kExited);
+  EXPECT_EQ(first[0].second.exit_status, 3);
+  EXPECT_EQ(first[0].second.output, "gone\n");
+  EXPECT_EQ(first[1].second.output, "streamed\n");
+  EXPECT_EQ(first[2].second.end, RunEnd::kCouldNotStart);
+  runner.RemoveRunEndObserver(first_id);
+  runner.Run(Sh("true"));
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(second, 4);
+}
+
 TEST_F(CommandRunnerTest, StoppingFromTheObserverEndsTheChild) {
   const struct {
     const char* name;

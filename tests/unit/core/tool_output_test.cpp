@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,50 @@ TEST(KeepLinesContainingTest, KeepsMatchingLinesWhole) {
             "  mCurrentFocus=Window{8c1a2e u0 com.android.settings/com.android.settings.Settings}\n");
   EXPECT_EQ(KeepLinesContaining(dump, "absent"), "");
   EXPECT_EQ(KeepLinesContaining("a\nmFocusedApp", "Focused"), "mFocusedApp\n");
+}
+
+// adb's answers when the device a run names cannot be reached (adb 29 captures; "adb: " as later adb
+// writes it), and runs that only look like them.
+TEST(UnreachableDeviceOfTest, ReadsOnlyAdbsOwnAnswer) {
+  const Command shell{"/run/ADB/adb", {"-s", "192.168.1.5:5555", "shell", "getprop"}, {}};
+  const auto exited = [](const std::string& output, int status = 1) {
+    CommandResult result;
+    result.end = RunEnd::kExited;
+    result.exit_status = status;
+    result.output = output;
+    return result;
+  };
+  const UnreachableDevice offline{"192.168.1.5:5555", Unreachable::kOffline};
+  const UnreachableDevice gone{"192.168.1.5:5555", Unreachable::kNotFound};
+  CommandResult killed = exited("error: device offline\n");
+  killed.end = RunEnd::kKilled;
+  const struct {
+    const char* name;
+    Command command;
+    CommandResult result;
+    std::optional<UnreachableDevice> answer;
+  } cases[] = {
+      {"offline", shell, exited("error: device offline\n"), offline},
+      {"offline, Windows line end", shell, exited("error: device offline\r\n"), offline},
+      {"offline, later adb", shell, exited("adb: device offline\n"), offline},
+      {"not found after the server was started", shell,
+       exited("* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+              "error: device '192.168.1.5:5555' not found\n"),
+       gone},
+      {"not found, later adb", shell, exited("adb: device '192.168.1.5:5555' not found\n"), gone},
+      {"not found for another serial", shell, exited("error: device 'A1' not found\n"), std::nullopt},
+      {"unauthorized is no loss", shell, exited("error: device unauthorized.\n"), std::nullopt},
+      {"the device printed it", shell, exited("hello\nerror: device offline\n"), std::nullopt},
+      {"a success that prints it", shell, exited("error: device offline\n", 0), std::nullopt},
+      {"a run cut short", shell, killed, std::nullopt},
+      {"no serial", Command{"/run/ADB/adb", {"devices"}, {}}, exited("error: device offline\n"),
+       std::nullopt},
+      {"an empty serial", Command{"/run/ADB/adb", {"-s", "", "shell"}, {}}, exited("error: device offline\n"),
+       std::nullopt},
+      {"another tool", Command{"/run/ADB/fastboot", {"-s", "A1", "reboot"}, {}},
+       exited("error: device offline\n"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnreachableDeviceOf(c.command, c.result), c.answer) << c.name;
 }
 
 }  // namespace

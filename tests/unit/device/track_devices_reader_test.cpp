@@ -73,5 +73,48 @@ TEST(TrackDevicesReader, DropsEndlessTextAndReadsOn) {
   EXPECT_EQ(reader.Feed("0000"), Listings{""});
 }
 
+// Each step is a listing the watcher read (with whether it must refresh), or kBreak: the stream ended and
+// a new watcher started.
+const char kBreak[] = "<break>";
+struct Step {
+  std::string listing;
+  bool change = false;
+};
+
+TEST(DeviceSetChanges, RefreshesOnlyWhenTheDevicesDiffer) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the first listing is the state at start", {{"A1\tdevice\n", false}}},
+      {"an attach, then a detach", {{"", false}, {"A1\tdevice\n", true}, {"", true}}},
+      {"a network device away: adb repeats the same frame",
+       {{"192.168.1.5:5555\toffline\n", false},
+        {"192.168.1.5:5555\toffline\n", false},
+        {"192.168.1.5:5555\toffline\n", false},
+        {"", true},
+        {"", false}}},
+      {"a state change is a change", {{"A1\tunauthorized\n", false}, {"A1\tdevice\n", true}}},
+      {"the same devices in another order",
+       {{"A1\tdevice\nB2\tdevice\n", false}, {"B2\tdevice\nA1\tdevice\n", false}}},
+      {"line ends and a missing final one",
+       {{"A1\tdevice\n", false}, {"A1\tdevice\r\n", false}, {"A1\tdevice", false}}},
+      {"a new server after a restart: its first listing refreshes, even when equal",
+       {{"A1\tdevice\n", false}, {kBreak}, {"A1\tdevice\n", true}, {"A1\tdevice\n", false}}},
+      {"a watcher that lost the server race: its first listing is still the state at start",
+       {{kBreak}, {kBreak}, {"A1\tdevice\n", false}, {"", true}}},
+  };
+  for (const auto& c : cases) {
+    DeviceSetChanges changes;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      if (c.steps[i].listing == kBreak) {
+        changes.Break();
+        continue;
+      }
+      EXPECT_EQ(changes.Take(c.steps[i].listing), c.steps[i].change) << c.name << ", step " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bw::device
