@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/areas.h"
+#include "app/close_roads.h"
 #include "appearance/ui/desktop.h"
 #include "appearance/ui/theme_controller.h"
 #include "apps/ui/quick_install_window.h"
@@ -19,8 +19,6 @@
 #include "core/startup.h"
 #include "net/web_client.h"
 #include "platform/program_lock.h"
-#include "platform/termination.h"
-#include "platform/user_processes.h"
 #include "shell/input_window.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
@@ -58,7 +56,7 @@ int ProgramEntry(int argc, char** argv) {
 
   std::unique_ptr<shell::QtUserInteraction> interaction;  // outlives the first window
   std::unique_ptr<shell::CurrentDeviceSignal> device;
-  std::unique_ptr<QWidget> first_window;
+  std::unique_ptr<shell::MainWindow> first_window;
   // A file argument opens the quick-install window; its 启动主程序 leads on to the main window.
   if (!globals.CommandLineArgs.empty()) {
     shell::QtUserInteraction quick_ui;
@@ -95,31 +93,15 @@ int ProgramEntry(int argc, char** argv) {
     services.context.input_prompt = [ui](const std::string& prompt, bool masked, std::string* answer) {
       return shell::RunInputWindow(prompt, masked, *ui, QApplication::activeWindow(), answer);
     };
-    services.end_user_tool_processes = [] { platform::EndCurrentUserProcessesNamed({"adb", "fastboot"}); };
     services.areas = AllAreas();
     auto window = std::make_unique<shell::MainWindow>(std::move(services));
     interaction->SetOwner(window.get());
+    // Before the creation handler starts the first children.
+    CloseOnEveryRoadOut(window.get());
     window->Create();
     first_window = std::move(window);
   }
   first_window->show();
-
-  // A polite request to end (logout, kill) takes the same road as the close button.
-  QPointer<QWidget> window_guard(first_window.get());
-  platform::OnTerminationRequest([window_guard] {
-    QCoreApplication* app_instance = QCoreApplication::instance();
-    if (app_instance == nullptr) return;
-    QMetaObject::invokeMethod(
-        app_instance,
-        [window_guard] {
-          if (auto* main_window = qobject_cast<shell::MainWindow*>(window_guard.data())) {
-            main_window->CloseProgram();
-          } else {
-            QCoreApplication::quit();
-          }
-        },
-        Qt::QueuedConnection);
-  });
 
   const int exit_code = app.exec();
   first_window.reset();

@@ -5,10 +5,17 @@
 #include "cli/cli.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
+#include "core/run_control.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "platform/termination.h"
 
 int main(int argc, char** argv) {
+  // Asked to end (kill, Ctrl-C from a script's parent): the tools this call started end with it and the
+  // command ends with a failure; an adb or fastboot another program started is never touched. The adb server
+  // a call had to start stays, as with adb itself, for the next call.
+  bw::platform::OnTerminationRequest([] { bw::core::ShutdownAllRuns(); });
+
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
@@ -23,7 +30,11 @@ int main(int argc, char** argv) {
   context.run_dir = globals.RunDir;
   context.verify_device = bw::core::LoadOptions(globals.RunDir).verify_device;
 
-  const bw::cli::CliResult result = bw::cli::RunCli(args, context);
+  bw::cli::CliResult result = bw::cli::RunCli(args, context);
+  // What a cut-short command found is not an answer (an empty device list would read as "no device").
+  if (bw::core::RunsShutDown()) {
+    result = {bw::cli::kExitFailed, {}, "bridgewick-cli: asked to end; the tools it started were ended\n"};
+  }
   std::fwrite(result.out.data(), 1, result.out.size(), stdout);
   std::fwrite(result.err.data(), 1, result.err.size(), stderr);
   return result.status;

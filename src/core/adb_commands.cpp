@@ -44,6 +44,9 @@ Command AdbPair(const std::string& tool_dir, const std::string& address, const s
 Command AdbVersion(const std::string& tool_dir) { return Host(tool_dir, {"version"}); }
 Command AdbNodaemonServer(const std::string& tool_dir) { return Host(tool_dir, {"nodaemon", "server"}); }
 Command AdbKillServer(const std::string& tool_dir) { return Host(tool_dir, {"kill-server"}); }
+Command AdbKillServer(const std::string& tool_dir, int port) {
+  return Host(tool_dir, {"-P", std::to_string(port), "kill-server"});
+}
 
 // adb quotes the package itself when it forwards "uninstall" to the device, so it goes unquoted here.
 Command AdbUninstall(const std::string& tool_dir, const std::string& serial, const std::string& package) {

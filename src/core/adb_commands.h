@@ -29,6 +29,8 @@ Command AdbPair(const std::string& tool_dir, const std::string& address, const s
 Command AdbVersion(const std::string& tool_dir);
 Command AdbNodaemonServer(const std::string& tool_dir);
 Command AdbKillServer(const std::string& tool_dir);
+// The server on one port ("-P PORT kill-server"), whatever ANDROID_ADB_SERVER_PORT says.
+Command AdbKillServer(const std::string& tool_dir, int port);
 
 // Device side, plain adb services (no device shell involved).
 Command AdbUninstall(const std::string& tool_dir, const std::string& serial, const std::string& package);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/adb_server_start.h"
 #include "platform/process.h"
 
 namespace bw::core {
@@ -42,12 +43,13 @@ std::shared_ptr<const std::function<void()>> HookForThisThread() {
   return state.hook;
 }
 
-platform::ProcessRequest RequestFor(const Command& command) {
+platform::ProcessRequest RequestFor(const Command& command, const RunControl& control) {
   // Untranslated tool messages: the markers we parse are the English ones.
   return platform::ProcessRequest{command.program,
                                   command.args,
                                   command.working_dir,
-                                  {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
+                                  {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}},
+                                  control.during_close};
 }
 
 void RecordExit(const platform::ProcessExit& exit, CommandResult* result) {
@@ -95,7 +97,9 @@ std::optional<CommandResult> RefusedBeforeStart(const RunControl& control) {
     return CutShort(RunEnd::kTimedOut,
                     "timed out before it started (limit " + Milliseconds(*control.deadline) + ")");
   }
-  if (RunsShutDown()) return CutShort(RunEnd::kCancelled, "not started: the program is closing");
+  if (RunsShutDown() && !control.during_close) {
+    return CutShort(RunEnd::kCancelled, "not started: the program is closing");
+  }
   return std::nullopt;
 }
 
@@ -119,7 +123,8 @@ milliseconds NextWait(const std::optional<steady_clock::time_point>& deadline,
   return std::max(std::chrono::ceil<milliseconds>(*until - steady_clock::now()), milliseconds(0));
 }
 
-CommandResult Execute(const Command& command, const ChunkObserver* observer, const RunControl& control) {
+CommandResult RunChild(const Command& command, const ChunkObserver* observer, const RunControl& control,
+                       AdbServerStartWatch& server_start) {
   if (auto refused = RefusedBeforeStart(control)) return *refused;
   const auto start = steady_clock::now();
   std::optional<steady_clock::time_point> deadline;
@@ -130,7 +135,7 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer, con
   bool started = false;
   try {
     platform::ChildProcess child;
-    if (!child.Start(RequestFor(command), &result.error)) {
+    if (!child.Start(RequestFor(command, control), &result.error)) {
       if (RunsShutDown()) result = CutShort(RunEnd::kCancelled, "not started: the program is closing");
       return result;
     }
@@ -141,6 +146,7 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer, con
       for (int i = 0; i < kReadsPerWake && !stop; ++i) {
         const std::size_t before = result.output.size();
         if (child.Read(&result.output, kReadChunk) != platform::ReadStatus::kData) break;
+        server_start.Look(result.output);
         stop = Observe(observer, result.output, before);
       }
       if (auto exit = child.PollExit()) {
@@ -181,6 +187,14 @@ CommandResult Execute(const Command& command, const ChunkObserver* observer, con
     result.end = started ? RunEnd::kStopped : RunEnd::kCouldNotStart;
     result.error = "run cut short by an unknown error";
   }
+  return result;
+}
+
+CommandResult Execute(const Command& command, const ChunkObserver* observer, const RunControl& control) {
+  // Also looked at while the run goes on: a held call (the watcher) may have started the server.
+  AdbServerStartWatch server_start(command);
+  CommandResult result = RunChild(command, observer, control, server_start);
+  server_start.Look(result.output);
   return result;
 }
 

@@ -36,6 +36,9 @@ struct RunControl {
   std::optional<CancelToken> cancel;
   std::optional<std::chrono::milliseconds>
       deadline;  // from the start of the call; zero or less starts nothing
+  // A run the close sequence makes itself, after ShutdownAllRuns (ending the adb server it started): it
+  // starts all the same. Give it a deadline.
+  bool during_close = false;
 };
 
 // The close sequence, callable from any thread (a second call only repeats the sweep): from now on no run

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/adb_server_start.h"
 #include "platform/process.h"
 
 namespace bw::core {
@@ -30,7 +31,8 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
   const platform::ProcessRequest request{command.program,
                                          command.args,
                                          command.working_dir,
-                                         {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}}};
+                                         {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}},
+                                         false};
   if (!child.Start(request, &result.error)) {
     if (RunsShutDown()) {
       result.end = RunEnd::kCancelled;
@@ -39,18 +41,25 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
     return result;
   }
   try {
-    return Follow(child, observer);
+    AdbServerStartWatch server_start(command);
+    return Follow(child, observer, server_start);
   } catch (...) {
     return Ended(RunEnd::kStopped, child.Terminate(kChildStopGrace),
                  "run cut short by an error while reading its output");
   }
 }
 
-CommandResult StoppableProcess::Follow(platform::ChildProcess& child, const ChunkObserver& observer) {
+CommandResult StoppableProcess::Follow(platform::ChildProcess& child, const ChunkObserver& observer,
+                                       AdbServerStartWatch& server_start) {
+  std::string head;  // the start of the output, where adb reports a server it started
   for (;;) {
     child.WaitForEvent(std::chrono::milliseconds(-1), &stop_.event());
     std::string chunk;
     while (child.Read(&chunk, kReadChunk) == platform::ReadStatus::kData) {
+    }
+    if (!chunk.empty() && head.size() < AdbServerStartWatch::kLookBytes) {
+      head.append(chunk, 0, AdbServerStartWatch::kLookBytes - head.size());
+      server_start.Look(head);
     }
     if (!chunk.empty() && observer && observer(chunk)) {
       return Ended(RunEnd::kStopped, child.Terminate(kChildStopGrace), "");

@@ -14,6 +14,8 @@ class ChildProcess;
 
 namespace bw::core {
 
+class AdbServerStartWatch;
+
 class StoppableProcess {
  public:
   // Runs the command on the calling thread until the child ends or Stop is called, handing each chunk of
@@ -35,7 +37,8 @@ class StoppableProcess {
 
  private:
   // Reads the started child until it ends, Stop comes or the observer asks to stop.
-  CommandResult Follow(platform::ChildProcess& child, const ChunkObserver& observer);
+  CommandResult Follow(platform::ChildProcess& child, const ChunkObserver& observer,
+                       AdbServerStartWatch& server_start);
 
   CancelToken stop_;
 };

@@ -23,6 +23,8 @@ struct ProcessRequest {
   std::vector<std::string> args;  // handed over one by one, never through a shell
   std::string working_dir;        // empty = ours; a relative program path is taken from here
   std::vector<EnvChange> env_changes;
+  // Started by the close sequence itself: allowed after EndAllChildren (and still known to it).
+  bool during_close = false;
 };
 
 // How a reaped child ended.
@@ -70,7 +72,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts the program. Returns false with a readable reason in *error when it cannot be started (not found,
-  // not executable, bad working directory, out of resources, or EndAllChildren has run); the exec failure
+  // not executable, bad working directory, out of resources, or EndAllChildren has run and the request is
+  // not during_close); the exec failure
   // itself is reported here.
   bool Start(const ProcessRequest& request, std::string* error);
 

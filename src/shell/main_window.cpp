@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
+#include <thread>
 
+#include "core/adb_server_start.h"
 #include "core/run_control.h"
 #include "core/settings.h"
 #include "core/tool_versions.h"
@@ -93,6 +96,8 @@ class MoveHandle : public QObject {
 };
 
 constexpr std::chrono::milliseconds kCloseGrace{300};
+// A server that does not answer its kill-server in this time is left: the close never waits on a hang.
+constexpr std::chrono::milliseconds kServerEndDeadline{1000};
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
@@ -101,13 +106,11 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       context_(std::move(services.context)),
-      end_user_tool_processes_(std::move(services.end_user_tool_processes)),
       animators_(std::move(services.animators)),
       areas_(std::move(services.areas)) {
   if (const std::string missing = context_.Missing(); !missing.empty()) {
     throw std::invalid_argument("main window built without its " + missing);
   }
-  if (!end_user_tool_processes_) throw std::invalid_argument("main window built without its close step");
   if (!animators_) animators_ = MakePageAnimators();
 
   setObjectName(QString::fromUtf8("窗口"));
@@ -225,14 +228,25 @@ void MainWindow::StopBackgroundWork() {
 }
 
 void MainWindow::CloseProgram() {
+  if (close_started_) return;
+  close_started_ = true;
   clock_->stop();
   background_->hide();
   hide();
   StopBackgroundWork();
   // Children that ignore the polite request are killed after the grace, so no hung tool holds the exit.
   core::ShutdownAllRuns(kCloseGrace);
-  end_user_tool_processes_();
+  // After the children: no run of ours can start a server again once it is asked to end. On a thread of its
+  // own, so the wait (bounded by the deadline) does not pump events into areas that have already stopped.
+  std::thread([this] {
+    core::EndAdbServersStartedHere(runner(), context_.tool_dir(), kServerEndDeadline);
+  }).join();
   EndProgram(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  CloseProgram();
+  event->accept();
 }
 
 bool MainWindow::RequireDevice() {

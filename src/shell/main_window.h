@@ -26,8 +26,6 @@ namespace bw::shell {
 struct MainWindowServices {
   AreaContext context;
   std::vector<AreaRegistration> areas;
-  // Ends the user's own adb and fastboot processes at close.
-  std::function<void()> end_user_tool_processes;
   // The page animators; default: seven animators on Qt timers.
   std::unique_ptr<core::PageAnimators> animators;
 };
@@ -84,9 +82,10 @@ class MainWindow : public QWidget {
   void StartSlide(int animator, QWidget* widget, int from, int to, int duration_ms,
                   std::function<void()> done = {}, int interval_ms = 10);
 
-  // The close sequence: the areas stop their work, every child the program started is ended (one that
-  // ignores SIGTERM is killed after a short grace), the user's adb and fastboot are ended, then the threads
-  // are joined and the program ends. Never waits on a hung tool.
+  // The close sequence, once however often it is asked for: the areas stop their work, every child the
+  // program started is ended (one that ignores SIGTERM is killed after a short grace), then the adb server
+  // the program's own adb started, if it did; the program ends. An adb or fastboot another program started
+  // is never signalled. Never waits on a hung tool. The window manager's close takes this road too.
   void CloseProgram();
   // Runs the areas' closing hooks once: they end their background work without waiting on a tool.
   void StopBackgroundWork();
@@ -96,6 +95,9 @@ class MainWindow : public QWidget {
 
   // Ends the program with an exit code (the exit-program service).
   void EndProgram(int code) { context_.exit_program(code); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildFrame();
@@ -107,7 +109,6 @@ class MainWindow : public QWidget {
   void ApplyHomePage();
 
   AreaContext context_;
-  std::function<void()> end_user_tool_processes_;
   std::unique_ptr<core::PageAnimators> animators_;
   std::vector<AreaRegistration> areas_;
   AreaRegistry registry_;
@@ -123,6 +124,7 @@ class MainWindow : public QWidget {
   QObject* drop_target_ = nullptr;        // 拖放对象_拖入文件
 
   bool closing_ = false;
+  bool close_started_ = false;
 };
 
 // Makes the main window and runs its creation handler; the caller shows it.

@@ -84,10 +84,11 @@ void WaitForPidFds(std::vector<pollfd>& fds, std::chrono::steady_clock::time_poi
 
 }  // namespace
 
-bool SpawnRegistered(const std::function<int(pid_t*)>& spawn, pid_t* pid, int* spawn_error) {
+bool SpawnRegistered(const std::function<int(pid_t*)>& spawn, pid_t* pid, int* spawn_error,
+                     bool during_close) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  if (registry.refusing) return false;
+  if (registry.refusing && !during_close) return false;
   *spawn_error = spawn(pid);
   if (*spawn_error == 0) registry.children[*pid] = false;
   return true;

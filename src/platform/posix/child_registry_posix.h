@@ -14,8 +14,10 @@ namespace bw::platform::posix {
 
 // Starts a child through spawn (which returns 0 or an error number and sets the id) and adds it to the list
 // under one lock, so the close sequence either knows the child or runs before it exists. False, with
-// nothing started, once EndAllChildren has run; otherwise true with *spawn_error set to spawn's answer.
-bool SpawnRegistered(const std::function<int(pid_t*)>& spawn, pid_t* pid, int* spawn_error);
+// nothing started, once EndAllChildren has run (unless during_close); otherwise true with *spawn_error set
+// to spawn's answer.
+bool SpawnRegistered(const std::function<int(pid_t*)>& spawn, pid_t* pid, int* spawn_error,
+                     bool during_close = false);
 
 // Reaps the child when it has ended, without blocking, and forgets it; nothing while it still runs. A
 // child someone else reaped (its status lost) reads as an exit with code -1.

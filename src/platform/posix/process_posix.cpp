@@ -166,7 +166,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
     *error = "no program given";
     return false;
   }
-  if (ChildrenRefused()) {
+  if (ChildrenRefused() && !request.during_close) {
     *error = "not starting " + request.program + ": the program is closing";
     return false;
   }
@@ -228,7 +228,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
                        : ::posix_spawn(started, request.program.c_str(), &actions, &attr, argv.data(),
                                        envp.data());
       },
-      &pid, &rc);
+      &pid, &rc, request.during_close);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(write_fd);

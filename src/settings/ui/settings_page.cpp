@@ -150,7 +150,8 @@ void SettingsPage::SetLine(int line, const std::string& text) {
 void SettingsPage::OnBlurSwitch(bool on) {
   window_->ui().MessageBox("已修改毛玻璃配置，重启程序生效！", "提示", mb::kIconInformation);
   SetLine(kDisableBlurLine, on ? "DisableBlur=TURE" : "DisableBlur=FALSE");
-  window_->EndProgram(0);
+  // The user starts it again by hand; until then nothing of ours may be left running.
+  window_->CloseProgram();
 }
 
 void SettingsPage::OnStoreSourceSave() {

@@ -25,7 +25,7 @@ bool ShowRiskNotice(shell::MainWindow& window, const shell::AreaContext& context
   window.setAttribute(Qt::WA_DontShowOnScreen);
   window.hide();
   // The event loop has not started yet; ending it now would be forgotten.
-  QTimer::singleShot(0, &window, [&window] { window.EndProgram(0); });
+  QTimer::singleShot(0, &window, [&window] { window.CloseProgram(); });
   return false;
 }
 

@@ -131,7 +131,7 @@ class AreaRegistrationTest : public QObject {
     h.window.reset();  // joins every thread the window started
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QCOMPARE(h.exits, std::vector<int>{0});
-    QCOMPARE(h.tool_process_endings, 1);
+    QVERIFY(bw::core::RunsShutDown());
   }
 };
 

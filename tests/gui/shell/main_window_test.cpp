@@ -2,6 +2,11 @@
 // its tools and the scripted user-interaction service answering for the user.
 #include "shell/main_window.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
@@ -10,10 +15,12 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -21,11 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "core/adb_server_start.h"
 #include "core/endpoints.h"
+#include "core/run_control.h"
 #include "core/settings.h"
 #include "device/device_list.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/scripted_user_interaction.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
 #include "shell/easing_timer.h"
 #include "shell/main_window_widgets.h"
@@ -57,6 +67,41 @@ bool Called(const FakeToolFolder& tools, const std::string& tool, const Args& ar
   }
   return false;
 }
+
+std::vector<Args> KillServerCalls(const FakeToolFolder& tools) {
+  std::vector<Args> calls;
+  for (const Args& call : tools.CallsOf("adb")) {
+    if (!call.empty() && call.back() == "kill-server") calls.push_back(call);
+  }
+  return calls;
+}
+
+// A process named adb that another program started (an adb server in a terminal): the test's own child,
+// unknown to the window.
+class ForeignAdb {
+ public:
+  ForeignAdb() {
+    const std::string adb = dir_.File("adb");
+    if (::symlink("/bin/sleep", adb.c_str()) != 0) return;
+    char name[] = "adb";
+    char seconds[] = "600";
+    char* argv[] = {name, seconds, nullptr};
+    if (::posix_spawn(&pid_, adb.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~ForeignAdb() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ForeignAdb(const ForeignAdb&) = delete;
+  ForeignAdb& operator=(const ForeignAdb&) = delete;
+
+  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  bw::testing::TempDir dir_{false};
+  pid_t pid_ = -1;
+};
 
 const char kTwoDevices[] = "List of devices attached\nA1\tdevice\nB2\tdevice\n\n";
 
@@ -98,7 +143,10 @@ class MainWindowTest : public QObject {
   void SettingHandlersRewriteTheirLine();
   void AboutPageShowsToolVersionsAndOpensCredits();
   void HiddenPromptOnTheFiftiethClick();
-  void CloseEndsOurChildrenThenTheUsersToolsAndExitsZero();
+  void CloseEndsOurChildrenAndExitsZero();
+  void CloseEndsTheServerItStartedButNoOtherAdb();
+  void WindowManagerCloseEndsAHungRefresh();
+  void SessionEndTakesTheCloseSequence();
   void AnimatorOnQtTimers();
   void BusyAnimatorStillBringsThePageIntoView();
 };
@@ -325,6 +373,9 @@ void MainWindowTest::BlurSwitchWritesTureAndEndsTheProgram() {
   QCOMPARE(boxes[0].title, std::string("提示"));
   QCOMPARE(h.OptionLine(1), std::string("DisableBlur=TURE"));
   QCOMPARE(h.exits, std::vector<int>{0});
+  // The user starts it again by hand: the close sequence ran first.
+  QVERIFY(bw::core::RunsShutDown());
+  QVERIFY(!h.window->isVisible());
 
   // Without blur the switch starts on; turning it off writes FALSE.
   Harness off;
@@ -485,7 +536,7 @@ void MainWindowTest::HiddenPromptOnTheFiftiethClick() {
   QCOMPARE(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t{2});
 }
 
-void MainWindowTest::CloseEndsOurChildrenThenTheUsersToolsAndExitsZero() {
+void MainWindowTest::CloseEndsOurChildrenAndExitsZero() {
   Harness h;
   h.Start();
   // The foreground server and the watcher are running (the fake holds both until it is ended).
@@ -493,8 +544,58 @@ void MainWindowTest::CloseEndsOurChildrenThenTheUsersToolsAndExitsZero() {
   QTRY_VERIFY(Called(h.tools, "adb", {"track-devices"}));
   QTest::mouseClick(h.Get<QPushButton>("关闭"), Qt::LeftButton);
   QVERIFY(!h.window->isVisible());
-  QCOMPARE(h.tool_process_endings, 1);
+  QVERIFY(bw::core::RunsShutDown());
   QCOMPARE(h.exits, std::vector<int>{0});
+  // No call of ours started a server (the foreground one is our child): none is asked to end.
+  QVERIFY(KillServerCalls(h.tools).empty());
+}
+
+void MainWindowTest::CloseEndsTheServerItStartedButNoOtherAdb() {
+  ForeignAdb foreign;
+  QVERIFY(foreign.Running());
+  Harness h;
+  // The refresh's adb found no server and started one, on the port adb reports.
+  h.tools.On("adb", {"devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:15123\n* daemon started successfully\n")
+      .Prints("List of devices attached\n\n");
+  h.Start();
+  QTRY_VERIFY(Called(h.tools, "adb", {"devices"}));
+  QTRY_VERIFY(!bw::core::AdbServersStartedHere().empty());
+  QTest::mouseClick(h.Get<QPushButton>("关闭"), Qt::LeftButton);
+  QCOMPARE(h.exits, std::vector<int>{0});
+  QCOMPARE(KillServerCalls(h.tools), (std::vector<Args>{{"-P", "15123", "kill-server"}}));
+  // An adb another program started is never signalled.
+  QVERIFY(foreign.Running());
+}
+
+// The window manager's close (Alt+F4) while a refresh hangs in "adb devices", ignoring SIGTERM: the close
+// sequence runs and ends the hung call.
+void MainWindowTest::WindowManagerCloseEndsAHungRefresh() {
+  Harness h;
+  auto release = qScopeGuard([&h] { h.tools.Release(); });  // a failed test must still be able to end
+  bw::testing::ReadyPipe ready(h.tools.RunDir() + "/devices-ready");
+  QVERIFY(ready.ok());
+  h.tools.On("adb", {"devices"}).IgnoresTerm().WritesFile(ready.path(), "{pid}").Holds();
+  h.Start();
+  const long hung = std::stol("0" + ready.Wait());
+  QVERIFY(hung > 0);
+  QVERIFY(h.window->windowHandle() != nullptr);
+  h.window->windowHandle()->close();
+  QTRY_COMPARE_WITH_TIMEOUT(h.exits, std::vector<int>{0}, 30000);
+  QVERIFY(!h.window->isVisible());
+  QVERIFY(bw::core::RunsShutDown());
+  QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(hung), 0) != 0, 30000);
+}
+
+// The end of the desktop session quits the application, which closes its windows first.
+void MainWindowTest::SessionEndTakesTheCloseSequence() {
+  Harness h;
+  h.Start(false);
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+  QTRY_COMPARE(h.exits, std::vector<int>{0});
+  QVERIFY(!h.window->isVisible());
+  QVERIFY(bw::core::RunsShutDown());
 }
 
 void MainWindowTest::AnimatorOnQtTimers() {

@@ -31,6 +31,7 @@ TEST(AdbCommandsTest, BuildsEachHostCommandLine) {
       {AdbVersion(kToolDir), {"version"}},
       {AdbNodaemonServer(kToolDir), {"nodaemon", "server"}},
       {AdbKillServer(kToolDir), {"kill-server"}},
+      {AdbKillServer(kToolDir, 15037), {"-P", "15037", "kill-server"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.command.program, kToolDir + "adb");

@@ -1,10 +1,6 @@
 #include "core/tools.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +8,7 @@
 
 #include "core/adb_commands.h"
 #include "core/tool_output.h"
+#include "fixtures/loopback_port.h"
 
 namespace bw::core {
 namespace {
@@ -67,28 +64,12 @@ TEST(RealToolsTest, FastbootStopsReadingOptionsAtDoubleDash) {
   EXPECT_EQ(guarded.text.find("fastboot version"), std::string::npos);
 }
 
-// A free loopback port for a private adb server, so no other adb server is touched.
-int FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
 // The real adb with its own server on a private port, ended after each test.
 class RealAdbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!RealToolsInstalled()) GTEST_SKIP() << "adb and fastboot are not installed";
-    port_ = std::to_string(FreeLoopbackPort());
+    port_ = std::to_string(testing::FreeLoopbackPort());
   }
   void TearDown() override {
     if (!port_.empty()) RunTool(OnPrivateServer(AdbKillServer("/usr/bin/")));

@@ -1,0 +1,136 @@
+#include "core/adb_server_start.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+
+#include "core/adb_commands.h"
+#include "core/tool_output.h"
+#include "core/tools.h"
+
+namespace bw::core {
+namespace {
+
+// adb 29 and later: "* daemon not running; starting now at tcp:5037"; older: "* daemon not running.
+// starting it now on port 5037 *". Success reads "* daemon started successfully" (older: with " *").
+constexpr std::string_view kNotRunning = "* daemon not running";
+constexpr std::string_view kStartedMarker = "* daemon started successfully";
+
+std::optional<int> PortNumber(std::string_view digits) {
+  int port = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (ec != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) return {};
+  return port;
+}
+
+// The port named by a "not running" line: the last ":"-separated part of a tcp socket spec, or the word
+// after "on port".
+std::optional<int> PortOfStartLine(std::string_view line) {
+  if (const std::size_t at = line.find(" at tcp:"); at != std::string_view::npos) {
+    std::string_view spec = line.substr(at + 4);
+    spec = spec.substr(0, spec.find(' '));
+    return PortNumber(spec.substr(spec.rfind(':') + 1));
+  }
+  if (const std::size_t on = line.find(" on port "); on != std::string_view::npos) {
+    std::string_view rest = line.substr(on + 9);
+    return PortNumber(rest.substr(0, rest.find(' ')));
+  }
+  return {};
+}
+
+struct Record {
+  std::mutex mutex;
+  std::vector<StartedAdbServer> servers;
+};
+
+// Never destroyed: threads that outlive main may still finish an adb run while the process exits.
+Record& TheRecord() {
+  static auto* record = new Record;
+  return *record;
+}
+
+void Note(StartedAdbServer server) {
+  Record& record = TheRecord();
+  std::lock_guard lock(record.mutex);
+  if (std::find(record.servers.begin(), record.servers.end(), server) == record.servers.end()) {
+    record.servers.push_back(std::move(server));
+  }
+}
+
+bool IsAdbProgram(const std::string& program) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  return name == kAdbTool || name == std::string(kAdbTool) + ".exe";
+}
+
+bool SameProgram(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+}  // namespace
+
+std::optional<int> ParseAdbServerStart(std::string_view output) {
+  const std::string text = NormaliseLineEnds(output);
+  std::optional<int> port;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    pos = end + 1;
+    if (line.starts_with(kNotRunning)) {
+      port = PortOfStartLine(line);
+    } else if (port && line.starts_with(kStartedMarker)) {
+      return port;
+    }
+  }
+  return {};
+}
+
+AdbServerStartWatch::AdbServerStartWatch(const Command& command)
+    : adb_(IsAdbProgram(command.program) ? command.program : std::string()), done_(adb_.empty()) {}
+
+void AdbServerStartWatch::Look(std::string_view output) {
+  if (done_) return;
+  if (const auto port = ParseAdbServerStart(output.substr(0, AdbServerStartWatch::kLookBytes))) {
+    Note({adb_, *port});
+    done_ = true;
+  } else if (output.size() >= AdbServerStartWatch::kLookBytes) {
+    done_ = true;
+  }
+}
+
+std::vector<StartedAdbServer> AdbServersStartedHere() {
+  Record& record = TheRecord();
+  std::lock_guard lock(record.mutex);
+  return record.servers;
+}
+
+int EndAdbServersStartedHere(CommandRunner& runner, const std::string& tool_dir,
+                             std::chrono::milliseconds deadline) {
+  std::vector<StartedAdbServer> servers;
+  {
+    Record& record = TheRecord();
+    std::lock_guard lock(record.mutex);
+    servers.swap(record.servers);
+  }
+  const std::string our_adb = ToolProgram(tool_dir, kAdbTool);
+  int asked = 0;
+  for (const StartedAdbServer& server : servers) {
+    if (!SameProgram(server.adb, our_adb)) continue;
+    RunControl control;
+    control.deadline = deadline;
+    control.during_close = true;
+    runner.Run(AdbKillServer(tool_dir, server.port), control);
+    ++asked;
+  }
+  return asked;
+}
+
+void ForgetAdbServersStartedForTesting() {
+  Record& record = TheRecord();
+  std::lock_guard lock(record.mutex);
+  record.servers.clear();
+}
+
+}  // namespace bw::core
