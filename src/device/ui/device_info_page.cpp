@@ -93,6 +93,7 @@ void DeviceInfoPage::LoadDeviceInfo() {
   status_refresh_->setEnabled(false);
   box_->setPlainText(U(kDeviceInfoLoadingText));
   shown_serial_.clear();
+  left_serial_.clear();
   const std::string tool_dir = context_.tool_dir();
   core::CommandRunner* runner = context_.runner;
   load_cancel_ = jobs_.Run(
@@ -142,7 +143,13 @@ void DeviceInfoPage::CurrentDeviceChanged() {
     ShowNoDevice();
     return;
   }
-  if (!shown_serial_.empty() && shown_serial_ != current.serial) ShowNoDevice();
+  if (!shown_serial_.empty() && shown_serial_ != current.serial) {
+    left_serial_ = shown_serial_;
+    ShowNoDevice();
+    return;
+  }
+  // The device the box described is current again (it came back): the box describes it again.
+  if (shown_serial_.empty() && current.ready() && current.serial == left_serial_) LoadDeviceInfo();
 }
 
 void DeviceInfoPage::EndLoad() {

@@ -39,7 +39,8 @@ class DeviceInfoPage : public QObject {
   // cancelled and its result dropped.
   void LoadDeviceInfo();
   // The current device changed: a load of another device gives way to one of the current device (when it
-  // can answer), and a box that shows another device's information goes back to its design-time text.
+  // can answer), a box that shows another device's information goes back to its design-time text, and
+  // loads that device again when it is current once more.
   void CurrentDeviceChanged();
   // Reads the four gauges again (the status group's button); nothing while a load or a refresh runs.
   void RefreshSystemStatus();
@@ -87,6 +88,7 @@ class DeviceInfoPage : public QObject {
   bool watch_mode_ = false;
   std::string load_serial_;   // the device of the running load
   std::string shown_serial_;  // the device whose information (or problem) the box shows; empty: none
+  std::string left_serial_;   // the device the box showed until it stopped being current
   int load_generation_ = 0;   // a result of an older load is dropped
   core::CancelToken load_cancel_;
   shell::BackgroundJobs jobs_;

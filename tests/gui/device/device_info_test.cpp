@@ -181,7 +181,7 @@ class DeviceInfoTest : public QObject {
   void SecondLoadWhileOneRunsDoesNothing();
   void AHeldLoadGivesWayToTheNextDevice_data();
   void AHeldLoadGivesWayToTheNextDevice();
-  void ABoxOfADeviceThatLeftIsCleared();
+  void ABoxOfADeviceThatLeftIsClearedUntilItIsBack();
   void StatusRefreshReadsTheGaugesAgain();
   void WatchModelIsAnnounced();
   void AdbFailuresAreExplained_data();
@@ -336,7 +336,7 @@ void DeviceInfoTest::AHeldLoadGivesWayToTheNextDevice() {
   for (const Args& call : h.tools.CallsOf("adb")) QVERIFY(call.size() == 4 && call[0] == "-s");
 }
 
-void DeviceInfoTest::ABoxOfADeviceThatLeftIsCleared() {
+void DeviceInfoTest::ABoxOfADeviceThatLeftIsClearedUntilItIsBack() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
   FillPhone(device);
@@ -365,6 +365,11 @@ void DeviceInfoTest::ABoxOfADeviceThatLeftIsCleared() {
   QCOMPARE(h.Text("标签EX35"), U("电池："));
   QCOMPARE(h.Get<QProgressBar>("进度条EX3")->value(), 0);
   QCOMPARE(h.Text("标签EX22"), U("RAM："));
+  // A comes back and is current again: the box describes it again.
+  h.Choose("A1");
+  QTRY_COMPARE_WITH_TIMEOUT(h.Box()->toPlainText(), U(kExpectedText), 20000);
+  h.WaitForLoad();
+  QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
 }
 
 void DeviceInfoTest::StatusRefreshReadsTheGaugesAgain() {
