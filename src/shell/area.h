@@ -120,12 +120,15 @@ class AreaRegistry {
   // Runs first in the close sequence, before the window's own children are ended: an area stops its
   // background work here. Must not wait on a tool.
   void OnClosing(std::function<void()> hook) { closing_.push_back(std::move(hook)); }
+  // Runs when the user opens the tools page from its home tile, as the page starts to come in.
+  void OnToolsOpened(std::function<void()> hook) { tools_opened_.push_back(std::move(hook)); }
 
   const std::vector<PageSpec>& pages() const { return pages_; }
   const std::vector<ToolsTabSpec>& tabs() const { return tabs_; }
   const std::function<void(const QString&)>& drop_handler() const { return drop_; }
   const std::vector<std::function<void(bool)>>& created_hooks() const { return created_; }
   const std::vector<std::function<void()>>& closing_hooks() const { return closing_; }
+  const std::vector<std::function<void()>>& tools_opened_hooks() const { return tools_opened_; }
 
  private:
   std::vector<PageSpec> pages_;
@@ -133,6 +136,7 @@ class AreaRegistry {
   std::function<void(const QString&)> drop_;
   std::vector<std::function<void(bool)>> created_;
   std::vector<std::function<void()>> closing_;
+  std::vector<std::function<void()>> tools_opened_;
 };
 
 // An area's registration: given the window being built (for navigation and its frame), the context and the

@@ -127,6 +127,7 @@ void MainWindow::LayoutToolsPage() {
 }
 
 void MainWindow::OpenToolsFromHome() {
+  for (const auto& hook : registry_.tools_opened_hooks()) hook();
   SlideFromHome(kToolsPage, [this] {
     ShowBackButton();
     SelectPage(kToolsPage);

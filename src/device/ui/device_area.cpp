@@ -129,6 +129,11 @@ class DeviceArea : public QObject {
     window_.tools_title()->installEventFilter(this);
   }
 
+  // The information box shows the device the tools act on.
+  void ToolsOpened() {
+    if (info_page_ != nullptr && context_.globals->Current.Get().ready()) info_page_->LoadDeviceInfo();
+  }
+
   void SlideToDevicesPage() {
     MoveLeft(a5_, -800);
     MoveLeft(a6_, -800);
@@ -239,6 +244,7 @@ void RegisterDeviceArea(MainWindow& window, const shell::AreaContext& context,
   registry.AddPage(std::move(wireless));
   registry.OnCreated([area](bool start_threads) { area->Start(start_threads); });
   registry.OnClosing([area] { area->Stop(); });
+  registry.OnToolsOpened([area] { area->ToolsOpened(); });
 }
 
 }  // namespace bw::device::ui

@@ -58,6 +58,9 @@ DeviceInfoPage::DeviceInfoPage(QWidget* tab, const shell::AreaContext& context,
   battery_ = PlaceGauge(status_group, 3, "进度条EX4", "标签EX35", "电池：", "标签_占用_电池");
   status_refresh_ = PlaceButton(status_group, "超级按钮EX19", U("刷新"), QRect(12, 308, 100, 30));
   connect(status_refresh_, &QPushButton::clicked, this, &DeviceInfoPage::RefreshSystemStatus);
+  if (context_.device != nullptr)
+    connect(context_.device, &shell::CurrentDeviceSignal::changed, this,
+            &DeviceInfoPage::CurrentDeviceChanged);
 }
 
 DeviceInfoPage::~DeviceInfoPage() { jobs_.Shutdown(); }
@@ -67,7 +70,8 @@ DeviceInfoPage::GaugeControls DeviceInfoPage::PlaceGauge(QWidget* group, int row
                                                          const char* label) {
   const int top = 24 + row * kGaugeRow;
   GaugeControls gauge;
-  gauge.caption = PlaceLabel(group, caption, U(caption_text), QRect(12, top, 190, 24));
+  gauge.caption_text = U(caption_text);
+  gauge.caption = PlaceLabel(group, caption, gauge.caption_text, QRect(12, top, 190, 24));
   gauge.label = PlaceLabel(group, label, U("0%"), QRect(204, top, 68, 24));
   gauge.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   gauge.bar = Place<QProgressBar>(group, bar, QRect(12, top + 28, 260, 16));
@@ -78,42 +82,96 @@ DeviceInfoPage::GaugeControls DeviceInfoPage::PlaceGauge(QWidget* group, int row
 }
 
 void DeviceInfoPage::LoadDeviceInfo() {
-  if (busy_) return;
+  const std::string serial = context_.globals->Current.Serial();
+  if (busy_ && serial == load_serial_) return;
+  // The latest request wins: the other device's load ends now and its result is dropped.
+  if (busy_) load_cancel_.Cancel();
   busy_ = true;
+  load_serial_ = serial;
+  const int generation = ++load_generation_;
   refresh_->setEnabled(false);
   status_refresh_->setEnabled(false);
   box_->setPlainText(U(kDeviceInfoLoadingText));
-  const std::string serial = context_.globals->Current.Serial();
+  shown_serial_.clear();
+  left_serial_.clear();
   const std::string tool_dir = context_.tool_dir();
   core::CommandRunner* runner = context_.runner;
-  jobs_.Run(
-      [this, runner, tool_dir, serial](const core::RunControl& control) {
+  load_cancel_ = jobs_.Run(
+      [this, runner, tool_dir, serial, generation](const core::RunControl& control) {
         // The text goes up as soon as it is read; the gauges follow with the result. The jobs are joined
         // before the page goes, and a queued call dies with it.
-        const auto on_text = [this](const DeviceInfo& partial) {
+        const auto on_text = [this, serial, generation](const DeviceInfo& partial) {
           QMetaObject::invokeMethod(
-              this, [this, partial] { ShowText(partial); }, Qt::QueuedConnection);
+              this,
+              [this, serial, generation, partial] {
+                if (generation == load_generation_ && serial == context_.globals->Current.Serial())
+                  ShowText(serial, partial);
+              },
+              Qt::QueuedConnection);
         };
-        DeviceInfo info = device::LoadDeviceInfo(*runner, tool_dir, serial, control, on_text);
-        return std::make_pair(serial, std::move(info));
+        return device::LoadDeviceInfo(*runner, tool_dir, serial, control, on_text);
       },
-      [this](std::pair<std::string, DeviceInfo> result) {
-        const DeviceInfo& info = result.second;
+      [this, serial, generation](DeviceInfo info) {
+        if (generation != load_generation_) return;
+        EndLoad();
+        if (serial != context_.globals->Current.Serial()) {
+          // Read from a device that is no longer current: it would stand under the current one's name.
+          ShowNoDevice();
+          if (context_.globals->Current.Get().ready()) LoadDeviceInfo();
+          return;
+        }
         if (info.problem != InfoProblem::kCancelled) {
-          if (!info.screen) ShowText(info);  // otherwise shown already, as soon as it was read
+          if (!info.screen) ShowText(serial, info);  // otherwise shown already, as soon as it was read
           if (info.status.read) ShowStatus(info.status);
           if (info.problem != InfoProblem::kNone) ClearAppLists();
-          loaded_serial_ = result.first;
         }
-        busy_ = false;
-        refresh_->setEnabled(true);
-        status_refresh_->setEnabled(true);
         emit InformationLoaded();
       });
 }
 
-void DeviceInfoPage::ShowText(const DeviceInfo& info) {
+void DeviceInfoPage::CurrentDeviceChanged() {
+  const core::DeviceChoice current = context_.globals->Current.Get();
+  if (busy_) {
+    if (load_serial_ == current.serial) return;
+    if (current.ready()) {
+      LoadDeviceInfo();
+      return;
+    }
+    load_cancel_.Cancel();
+    ++load_generation_;
+    EndLoad();
+    ShowNoDevice();
+    return;
+  }
+  if (!shown_serial_.empty() && shown_serial_ != current.serial) {
+    left_serial_ = shown_serial_;
+    ShowNoDevice();
+    return;
+  }
+  // The device the box described is current again (it came back): the box describes it again.
+  if (shown_serial_.empty() && current.ready() && current.serial == left_serial_) LoadDeviceInfo();
+}
+
+void DeviceInfoPage::EndLoad() {
+  busy_ = false;
+  load_serial_.clear();
+  refresh_->setEnabled(true);
+  status_refresh_->setEnabled(!status_busy_);
+}
+
+void DeviceInfoPage::ShowNoDevice() {
+  box_->setPlainText(U(kDeviceInfoDesignText));
+  shown_serial_.clear();
+  for (const GaugeControls* gauge : {&cpu_, &ram_, &storage_, &battery_}) {
+    gauge->bar->setValue(0);
+    gauge->caption->setText(gauge->caption_text);
+    gauge->label->setText(U("0%"));
+  }
+}
+
+void DeviceInfoPage::ShowText(const std::string& serial, const DeviceInfo& info) {
   box_->setPlainText(U(info.text));
+  shown_serial_ = serial;
   if (info.screen) {
     ShowScreen(*info.screen);
     SetWatchMode(info.watch_mode);
@@ -182,8 +240,8 @@ void DeviceInfoPage::RefreshSystemStatus() {
       [runner, tool_dir, serial, memory_size](const core::RunControl& control) {
         return device::RefreshSystemStatus(*runner, tool_dir, serial, memory_size, control);
       },
-      [this](SystemStatus status) {
-        if (status.read) ShowStatus(status);
+      [this, serial](SystemStatus status) {
+        if (status.read && serial == context_.globals->Current.Serial()) ShowStatus(status);
         status_busy_ = false;
         status_refresh_->setEnabled(!busy_);
         emit StatusRefreshed();
@@ -191,8 +249,9 @@ void DeviceInfoPage::RefreshSystemStatus() {
 }
 
 void DeviceInfoPage::CopyDeviceInfo() {
-  context_.ui->SetClipboardText(
-      DeviceInfoClipboardText(context_.globals->Current.Serial(), box_->toPlainText().toStdString()));
+  // The text goes with the device it was read from.
+  const std::string serial = shown_serial_.empty() ? context_.globals->Current.Serial() : shown_serial_;
+  context_.ui->SetClipboardText(DeviceInfoClipboardText(serial, box_->toPlainText().toStdString()));
   context_.ui->ShowTrayNotice(
       {"提示", "已复制到剪贴板！", {}, core::NoticeKind::kInformation, kNoticeSeconds});
 }

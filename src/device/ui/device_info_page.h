@@ -1,11 +1,14 @@
 // The information tab's device part: the information box with its refresh button, the status group with
 // its four gauges and refresh button, and the copy on double-click. A load runs on a worker (one adb run
-// for the text, one for the gauges) and posts what it read to the UI thread; a load asked for while one
-// runs does nothing. A finished load also sets the screen page's labels and density slider and the
-// installer's watch mode, where those controls exist.
+// for the text, one for the gauges) and posts what it read to the UI thread. A load is for one device: one
+// asked for while a load of the same device runs does nothing, one for another device cancels the running
+// one, and what a load or status refresh reads is shown only while its device is still current. A finished
+// load also sets the screen page's labels and density slider and the installer's watch mode, where those
+// controls exist.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -32,8 +35,13 @@ class DeviceInfoPage : public QObject {
                  QObject* parent = nullptr);
   ~DeviceInfoPage() override;
 
-  // Starts a load of the current device unless one runs (then nothing happens).
+  // Starts a load of the current device unless one of that device runs; a load of another device is
+  // cancelled and its result dropped.
   void LoadDeviceInfo();
+  // The current device changed: a load of another device gives way to one of the current device (when it
+  // can answer), a box that shows another device's information goes back to its design-time text, and
+  // loads that device again when it is current once more.
+  void CurrentDeviceChanged();
   // Reads the four gauges again (the status group's button); nothing while a load or a refresh runs.
   void RefreshSystemStatus();
   // Puts the serial, the box's text and the Powered-by line on the clipboard and says so.
@@ -56,14 +64,17 @@ class DeviceInfoPage : public QObject {
     QProgressBar* bar = nullptr;
     QLabel* caption = nullptr;
     QLabel* label = nullptr;
+    QString caption_text;  // before any load
   };
   GaugeControls PlaceGauge(QWidget* group, int row, const char* bar, const char* caption,
                            const char* caption_text, const char* label);
-  void ShowText(const DeviceInfo& info);
+  void ShowText(const std::string& serial, const DeviceInfo& info);
   void ShowStatus(const SystemStatus& status);
   void ShowScreen(const ScreenFacts& screen);
   void SetWatchMode(bool on);
   void ClearAppLists();
+  void ShowNoDevice();
+  void EndLoad();
 
   const shell::AreaContext& context_;
   std::function<QObject*(const char*)> find_control_;
@@ -75,7 +86,11 @@ class DeviceInfoPage : public QObject {
   bool busy_ = false;  // DeviceInfoBusy: UI thread only
   bool status_busy_ = false;
   bool watch_mode_ = false;
-  std::string loaded_serial_;
+  std::string load_serial_;   // the device of the running load
+  std::string shown_serial_;  // the device whose information (or problem) the box shows; empty: none
+  std::string left_serial_;   // the device the box showed until it stopped being current
+  int load_generation_ = 0;   // a result of an older load is dropped
+  core::CancelToken load_cancel_;
   shell::BackgroundJobs jobs_;
 };
 

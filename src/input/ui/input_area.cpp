@@ -42,12 +42,15 @@ void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& cont
                           group->setTitle(QString::fromUtf8("虚拟触控"));
                           // A child of the group made before the group's widgets, so it is destroyed (and
                           // its worker joined) before them.
-                          new TouchPanel(group, window.Control<QLabel>("标签_屏幕_当前分辨率"),
-                                         Services(window, context), group);
+                          auto* touch = new TouchPanel(group, window.Control<QLabel>("标签_屏幕_当前分辨率"),
+                                                       Services(window, context), group);
                           built->capture_timer = group->findChild<QTimer*>(QString::fromUtf8("时钟2"));
                           // The screen values follow the device the user chooses.
                           QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, screen,
                                            &ScreenControls::DeviceChanged);
+                          // Auto capture belongs to the device it started for.
+                          QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, touch,
+                                           &TouchPanel::DeviceChanged);
                         }});
   registry.AddToolsTab({kKeysTab, "电池", [&window, &context](QWidget* tab) {
                           new KeysControls(tab, Services(window, context), tab);

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <ctime>
+#include <utility>
 
 #include "core/adb_commands.h"
 #include "core/checked_move.h"
@@ -115,25 +116,27 @@ DevicePoint TouchPanel::PointAt(QPoint at) const {
   return ToDevicePoint(at.x(), at.y(), preview_->width(), preview_->height(), DeviceResolution());
 }
 
-void TouchPanel::StartCapture(bool save) {
+void TouchPanel::StartCapture(const std::string& serial, bool save) {
   const auto& g = *services_.globals;
   capture_running_ = true;
   if (save) save_button_->setEnabled(false);
   core::CommandRunner* runner = services_.runner;
   const std::string tool_dir = g.ToolDir;
   const std::string run_dir = g.RunDir;
-  const std::string serial = g.Current.Serial();
-  worker_.Run(
+  const core::CancelToken cancel = worker_.Run(
       [runner, tool_dir, serial, run_dir](const core::RunControl& control) {
         return CaptureScreen(*runner, tool_dir, serial, run_dir, control);
       },
-      [this, save](CaptureResult result) {
+      [this, save, serial](CaptureResult result) {
         capture_running_ = false;
         if (save) save_button_->setEnabled(true);
+        // An auto capture stopped meanwhile shows nothing: its device is no longer current.
+        if (!save && serial != auto_serial_) result.ok = false;
         if (result.ok) ShowCapture(result);
         if (save) KeepScreenshot(result);
         emit CaptureFinished(result.ok);
       });
+  if (!save) auto_capture_cancel_ = cancel;
 }
 
 void TouchPanel::ShowCapture(const CaptureResult& result) {
@@ -170,12 +173,13 @@ void TouchPanel::KeepScreenshot(const CaptureResult& result) {
 
 void TouchPanel::SaveScreenshot() {
   if (!services_.require_device()) return;
-  StartCapture(true);
+  StartCapture(services_.globals->Current.Serial(), true);
 }
 
 void TouchPanel::AutoCaptureSwitch(bool on) {
   if (!on) {
     timer_->stop();
+    auto_serial_.clear();
     return;
   }
   const std::optional<int> interval = ParseBoxNumber(S(interval_box_->text()), kMinInterval, kMaxInterval);
@@ -191,16 +195,42 @@ void TouchPanel::AutoCaptureSwitch(bool on) {
     auto_switch_->setChecked(false);
     return;
   }
+  auto_serial_ = services_.globals->Current.Serial();
   timer_->start(*interval);
 }
 
 void TouchPanel::AutoCaptureTick() {
+  // The change signal may still be on its way: a tick never captures another device meanwhile.
+  if (!AutoCaptureDeviceCurrent()) {
+    StopAutoCapture();
+    return;
+  }
   if (capture_running_) {
     emit AutoCaptureSkipped();
     return;
   }
-  if (services_.globals->Current.Serial().empty()) return;
-  StartCapture(false);
+  StartCapture(auto_serial_, false);
+}
+
+void TouchPanel::DeviceChanged() {
+  if (!auto_serial_.empty() && !AutoCaptureDeviceCurrent()) StopAutoCapture();
+}
+
+bool TouchPanel::AutoCaptureDeviceCurrent() const {
+  const core::DeviceChoice current = services_.globals->Current.Get();
+  return !auto_serial_.empty() && current.serial == auto_serial_ && current.ready();
+}
+
+void TouchPanel::StopAutoCapture() {
+  const std::string serial = std::exchange(auto_serial_, {});
+  timer_->stop();
+  auto_switch_->setChecked(false);
+  auto_capture_cancel_.Cancel();
+  const std::string current = services_.globals->Current.Serial();
+  const std::string text = current.empty() || current == serial
+                               ? "设备 " + serial + " 已断开，自动截屏已停止。"
+                               : "当前设备已换为 " + current + "，设备 " + serial + " 的自动截屏已停止。";
+  services_.ui->ShowTrayNotice({"提示", text, {}, core::NoticeKind::kWarning, 10});
 }
 
 void TouchPanel::PreviewMouseMove(QPoint at) {

@@ -2,7 +2,9 @@
 // settings pages, coordinate read-out, save button, auto-capture switch and timer), and what a press on the
 // preview sends: a tap, a long press, or a swipe between two pressed points. Captures and touches run on a
 // worker; a capture never overlaps another one started by the timer (a tick that finds one running is
-// skipped), and "截图成功" is told only when a new picture was taken.
+// skipped), and "截图成功" is told only when a new picture was taken. Auto capture belongs to the device it
+// was started for: it captures that device only and stops, with a notice, once that device is no longer the
+// current one.
 #pragma once
 
 #include <QObject>
@@ -41,6 +43,8 @@ class TouchPanel : public QObject {
   void SaveScreenshot();
   void AutoCaptureSwitch(bool on);
   void AutoCaptureTick();
+  // The current device changed: auto capture of another device stops.
+  void DeviceChanged();
   void PreviewMouseDown(QPoint at);
   void PreviewMouseMove(QPoint at);
   void TouchModeChanged(int index);
@@ -54,7 +58,10 @@ class TouchPanel : public QObject {
   void TouchSent();
 
  private:
-  void StartCapture(bool save);
+  void StartCapture(const std::string& serial, bool save);
+  // True when auto capture runs and its device is still current and can answer.
+  bool AutoCaptureDeviceCurrent() const;
+  void StopAutoCapture();
   void ShowCapture(const CaptureResult& result);
   void KeepScreenshot(const CaptureResult& result);
   void SendTouch(const core::Command& command);
@@ -77,6 +84,8 @@ class TouchPanel : public QObject {
   shell::SlideSwitch* auto_switch_ = nullptr;
   QTimer* timer_ = nullptr;
   bool capture_running_ = false;
+  std::string auto_serial_;  // the device auto capture runs for; empty when it is off
+  core::CancelToken auto_capture_cancel_;
   shell::BackgroundJobs worker_{this, kInputRunDeadline};
 };
 

@@ -1,11 +1,15 @@
 // The information tab's page over a tab of its own, beside the screen page's labels and slider it feeds,
 // with a fake device whose shell runs the page's scripts: the load and its gauges, the copy, a load asked
-// for while one runs, the watch models and adb's own failures.
+// for while one runs, a load that gives way to the next device, the watch models and adb's own failures;
+// and on the whole window, the load the 工具 tile starts.
+#include "device/device_info.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <memory>
@@ -16,6 +20,7 @@
 #include "core/globals.h"
 #include "device/ui/device_info_page.h"
 #include "fixtures/fake_device_shell.h"
+#include "fixtures/gui/window_harness.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/tool_folder.h"
 #include "shell/area.h"
@@ -74,12 +79,31 @@ const char kExpectedText[] =
     "CPU型号：SM7150\n\n内存容量：6GB\n\n内核版本：4.14.302-g92a4d4a (build-user@build-host)\n\n"
     "屏幕分辨率：720x1560\n\n屏幕密度：440\n\n";
 
-// The page over a tab, and the screen page's controls it feeds, named as in the window.
+// What a load's script prints: each command's output, with the script's separator line between them.
+std::string Sections(const std::vector<std::string>& outputs) {
+  std::string text;
+  for (const std::string& output : outputs) {
+    if (!text.empty()) text += std::string("\n") + bw::device::kSectionSeparator + "\n";
+    text += output;
+  }
+  return text;
+}
+
+// The nine information lines' commands answered in one go; code names the device.
+std::string InformationAnswer(const std::string& code) {
+  return Sections({"12", "heldbrand", code, "arm64-v8a", "processor\t: 0\n", "MemTotal: 3000000 kB\n",
+                   "Linux version 4.9.0 (a@b) #1\n", "Physical size: 720x1280", "Physical density: 320",
+                   "MT6765\n"});
+}
+
+// The page over a tab, and the screen page's controls it feeds, named as in the window. With hear_changes
+// the page hears of every change of the current device, as in the window.
 struct Harness {
   FakeToolFolder tools;
   bw::core::Globals globals;
   ScriptedUserInteraction ui;
   bw::core::ProcessCommandRunner runner;
+  std::unique_ptr<bw::shell::CurrentDeviceSignal> device;
   bw::shell::AreaContext context;
   QWidget window;
   QWidget* tab = new QWidget(&window);
@@ -87,9 +111,11 @@ struct Harness {
   int guard_calls = 0;
   std::unique_ptr<bw::device::ui::DeviceInfoPage> page;
 
-  Harness() {
+  explicit Harness(bool hear_changes = true) {
     globals.RunDir = tools.RunDir();
     globals.ToolDir = tools.ToolDir();
+    if (hear_changes) device = std::make_unique<bw::shell::CurrentDeviceSignal>(globals.Current);
+    context.device = device.get();
     context.globals = &globals;
     context.ui = &ui;
     context.runner = &runner;
@@ -123,6 +149,17 @@ struct Harness {
   QPlainTextEdit* Box() const { return Get<QPlainTextEdit>("编辑框_设备信息"); }
   void Choose(const std::string& serial) { globals.Current.Set({serial, "device", false}); }
   void ClickRefresh() { QTest::mouseClick(Get<QPushButton>("超级按钮EX6"), Qt::LeftButton); }
+  // Chooses serial and loads its information, as 刷新 does.
+  void ChooseAndLoad(const std::string& serial) {
+    Choose(serial);
+    ClickRefresh();
+    WaitForLoad();
+  }
+  std::string CopyBox() {
+    QTest::mouseDClick(Box()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    const auto copies = ui.CallsOf(UiCallKind::kSetClipboardText);
+    return copies.empty() ? std::string() : copies.back().text;
+  }
   void WaitForLoad() const { QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 20000); }
   int InfoRuns() const {
     int runs = 0;
@@ -142,10 +179,15 @@ class DeviceInfoTest : public QObject {
   void DesignTimeTextBeforeAnyLoad();
   void LoadFillsTextGaugesAndScreenThenCopies();
   void SecondLoadWhileOneRunsDoesNothing();
+  void AHeldLoadGivesWayToTheNextDevice_data();
+  void AHeldLoadGivesWayToTheNextDevice();
+  void ABoxOfADeviceThatLeftIsClearedUntilItIsBack();
   void StatusRefreshReadsTheGaugesAgain();
   void WatchModelIsAnnounced();
   void AdbFailuresAreExplained_data();
   void AdbFailuresAreExplained();
+  void ToolsTileLoadsTheCurrentDevice_data();
+  void ToolsTileLoadsTheCurrentDevice();
 };
 
 void DeviceInfoTest::DesignTimeTextBeforeAnyLoad() {
@@ -233,13 +275,108 @@ void DeviceInfoTest::SecondLoadWhileOneRunsDoesNothing() {
   QVERIFY(h.Get<QPushButton>("超级按钮EX6")->isEnabled());
 }
 
+void DeviceInfoTest::AHeldLoadGivesWayToTheNextDevice_data() {
+  QTest::addColumn<bool>("asks_load");     // the device list's choice asks for a load, as a pick does
+  QTest::addColumn<bool>("hear_changes");  // the page hears of the change before the held load ends
+  QTest::addColumn<QString>("next");       // the device made current while A's load is held; "" = none
+  QTest::newRow("picked in the list") << true << true << U("B2");
+  QTest::newRow("made current") << false << true << U("B2");
+  QTest::newRow("made current, result first") << false << false << U("B2");
+  QTest::newRow("A left") << false << true << QString();
+  QTest::newRow("A left, result first") << false << false << QString();
+}
+
+void DeviceInfoTest::AHeldLoadGivesWayToTheNextDevice() {
+  QFETCH(bool, asks_load);
+  QFETCH(bool, hear_changes);
+  QFETCH(QString, next);
+  Harness h(hear_changes);
+  FakeDeviceShell b(h.tools, "B2");
+  QVERIFY(b.ok());
+  FillPhone(b, "bramble");
+  // A's information is read but its run does not end until the test lets it.
+  ReadyPipe ready(h.tools.RunDir() + "/a-ready");
+  QVERIFY(ready.ok());
+  h.tools.On("adb", {"-s", "A1", "shell"})
+      .Prints(InformationAnswer("held-a"))
+      .WritesFile(ready.path(), "held")
+      .Holds()
+      .Times(1);
+  h.Choose("A1");
+  h.ClickRefresh();
+  QCOMPARE(ready.Wait(), std::string("held"));
+  if (next.isEmpty()) {
+    h.globals.Current.Clear();
+  } else {
+    h.Choose(next.toStdString());
+  }
+  if (asks_load) h.page->LoadDeviceInfo();
+  QCoreApplication::processEvents();
+  h.tools.Release();
+  if (next.isEmpty()) {
+    QTRY_VERIFY_WITH_TIMEOUT(!h.page->busy(), 20000);
+    QCOMPARE(h.Box()->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"));
+    QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 0);
+    QCOMPARE(h.Text("标签_屏幕_当前分辨率"), QString());  // nothing of A reached the screen page
+    return;
+  }
+  // B's own information, however A's load ended, and it is what a double click copies as B's.
+  const QString expected = U(kExpectedText).replace(U("sunfish"), U("bramble"));
+  QTRY_COMPARE_WITH_TIMEOUT(h.Box()->toPlainText(), expected, 20000);
+  h.WaitForLoad();
+  QCOMPARE(h.Box()->toPlainText(), expected);
+  QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
+  QCOMPARE(h.Text("标签_屏幕_当前分辨率"), U("720x1560"));
+  const std::string copied = h.CopyBox();
+  QVERIFY2(copied.starts_with("B2 的设备信息：\n\nAndroid版本：13\n"), copied.c_str());
+  QVERIFY2(copied.find("代号：bramble") != std::string::npos, copied.c_str());
+  QVERIFY2(copied.find("held-a") == std::string::npos, copied.c_str());
+  // One load of A (the held one), then B's text and gauges.
+  QCOMPARE(h.InfoRuns(), 2);
+  for (const Args& call : h.tools.CallsOf("adb")) QVERIFY(call.size() == 4 && call[0] == "-s");
+}
+
+void DeviceInfoTest::ABoxOfADeviceThatLeftIsClearedUntilItIsBack() {
+  Harness h;
+  FakeDeviceShell device(h.tools, "A1");
+  FillPhone(device);
+  h.ChooseAndLoad("A1");
+  QCOMPARE(h.Box()->toPlainText(), U(kExpectedText));
+  // A status refresh of A is held; A leaves meanwhile.
+  ReadyPipe ready(h.tools.RunDir() + "/status-ready");
+  QVERIFY(ready.ok());
+  h.tools.On("adb", {"-s", "A1", "shell"})
+      .Prints(Sections({"0% TOTAL\n", "arm64-v8a\n", kMeminfo,
+                        "Filesystem Size Used Avail Use% Mounted on\n/dev/a 10G 9G 1G 90% /data\n",
+                        "  level: 5\n  voltage: 3500\n"}))
+      .WritesFile(ready.path(), "held")
+      .Holds()
+      .Times(1);
+  QSignalSpy refreshed(h.page.get(), &bw::device::ui::DeviceInfoPage::StatusRefreshed);
+  QTest::mouseClick(h.Get<QPushButton>("超级按钮EX19"), Qt::LeftButton);
+  QCOMPARE(ready.Wait(), std::string("held"));
+  h.globals.Current.Clear();
+  QTRY_COMPARE_WITH_TIMEOUT(h.Box()->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"), 20000);
+  h.tools.Release();
+  QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
+  // Neither the box nor the gauges speak of A any more.
+  QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 0);
+  QCOMPARE(h.Text("标签_占用_电池"), U("0%"));
+  QCOMPARE(h.Text("标签EX35"), U("电池："));
+  QCOMPARE(h.Get<QProgressBar>("进度条EX3")->value(), 0);
+  QCOMPARE(h.Text("标签EX22"), U("RAM："));
+  // A comes back and is current again: the box describes it again.
+  h.Choose("A1");
+  QTRY_COMPARE_WITH_TIMEOUT(h.Box()->toPlainText(), U(kExpectedText), 20000);
+  h.WaitForLoad();
+  QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
+}
+
 void DeviceInfoTest::StatusRefreshReadsTheGaugesAgain() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
   FillPhone(device);
-  h.Choose("A1");
-  h.ClickRefresh();
-  h.WaitForLoad();
+  h.ChooseAndLoad("A1");
   QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
   device.Answer("dumpsys battery", "Current Battery Service state:\n  level: 40\n  voltage: 3800\n");
   // Above 100: the CPU gauge keeps its value.
@@ -312,6 +449,36 @@ void DeviceInfoTest::AdbFailuresAreExplained() {
   QCOMPARE(user_list->count(), 0);                         // the app lists are cleared
   QCOMPARE(h.Get<QProgressBar>("进度条EX4")->value(), 0);  // no gauges after a failed load
   QCOMPARE(h.Text("标签_占用_电池"), U("0%"));
+}
+
+void DeviceInfoTest::ToolsTileLoadsTheCurrentDevice_data() {
+  QTest::addColumn<QString>("state");  // of T1, the current device; "" = no device
+  QTest::addColumn<bool>("loads");
+  QTest::newRow("device") << U("device") << true;
+  QTest::newRow("unauthorized") << U("unauthorized") << false;
+  QTest::newRow("no device") << QString() << false;
+}
+
+void DeviceInfoTest::ToolsTileLoadsTheCurrentDevice() {
+  QFETCH(QString, state);
+  QFETCH(bool, loads);
+  bw::testing::WindowHarness h;
+  FakeDeviceShell device(h.tools, "T1");
+  FillPhone(device);
+  if (!state.isEmpty()) h.globals.Current.Set({"T1", state.toStdString(), false});
+  h.Start(false);
+  QTest::mouseClick(h.Get<QPushButton>("工具按钮"), Qt::LeftButton);
+  auto* box = h.Get<QPlainTextEdit>("编辑框_设备信息");
+  if (loads) {
+    QTRY_COMPARE_WITH_TIMEOUT(box->toPlainText(), U(kExpectedText), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Text("标签_占用_电池"), U("85%"), 20000);
+    QCOMPARE(h.tools.CallsOf("adb").size(), size_t(2));
+    return;
+  }
+  // Nothing to load from: the page comes in and nothing runs.
+  QTRY_COMPARE_WITH_TIMEOUT(h.window->CurrentPage(), int(bw::shell::kToolsPage), 20000);
+  QCOMPARE(box->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"));
+  QVERIFY(h.tools.CallsOf("adb").empty());
 }
 
 QTEST_MAIN(DeviceInfoTest)

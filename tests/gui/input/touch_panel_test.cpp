@@ -1,6 +1,6 @@
 // The touch group of the screen tab on the real main window (offscreen): captures from a fake adb that serves
 // a PNG, the preview's fitting, tap, long press and two-click swipe, saving, and auto capture that never
-// overlaps.
+// overlaps and stops when its device is no longer current.
 #include "input/ui/touch_panel.h"
 
 #include <QApplication>
@@ -224,6 +224,60 @@ class TouchPanelTest : public QObject {
     QTest::mouseClick(h.Get<bw::shell::SlideSwitch>("滑动按钮EX5"), Qt::LeftButton);
     QVERIFY(!h.Get<QTimer>("时钟2")->isActive());
     QVERIFY(h.ui.CallsOf(UiCallKind::kMessageBox).empty());
+  }
+
+  void AutoCaptureStopsWhenItsDeviceLeaves_data() {
+    QTest::addColumn<QString>("next");   // the serial made current while X1's capture is held; "" = none
+    QTest::addColumn<QString>("state");  // its state
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("gone") << QString() << QString() << QString::fromUtf8("设备 X1 已断开，自动截屏已停止。");
+    QTest::newRow("offline") << "X1"
+                             << "offline" << QString::fromUtf8("设备 X1 已断开，自动截屏已停止。");
+    QTest::newRow("another device") << "Y1"
+                                    << "device"
+                                    << QString::fromUtf8("当前设备已换为 Y1，设备 X1 的自动截屏已停止。");
+  }
+  void AutoCaptureStopsWhenItsDeviceLeaves() {
+    QFETCH(QString, next);
+    QFETCH(QString, state);
+    QFETCH(QString, notice);
+    Harness h;
+    const Args y1_capture = {"-s", "Y1", "exec-out", "screencap", "-p"};
+    h.tools.On("adb", y1_capture).Prints(Png(108, 240));
+    // X1's first capture is under way until the test lets it go.
+    bw::testing::ReadyPipe ready(h.tools.RunDir() + "/capture-ready");
+    QVERIFY(ready.ok());
+    h.tools.On("adb", kExecOut).WritesFile(ready.path(), "held").Prints(Png(108, 240)).Holds().Times(1);
+    h.Get<QLineEdit>("编辑框EX9")->setText("100");
+    QSignalSpy finished(h.panel, &TouchPanel::CaptureFinished);
+    auto* auto_switch = h.Get<bw::shell::SlideSwitch>("滑动按钮EX5");
+    QTest::mouseClick(auto_switch, Qt::LeftButton);
+    QVERIFY(auto_switch->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(h.Adb().size(), size_t{1}, kWaitMs);  // a tick started the capture
+    QCOMPARE(ready.Wait(), std::string("held"));
+    if (next.isEmpty()) {
+      h.globals.Current.Clear();
+    } else {
+      h.globals.Current.Set({next.toStdString(), state.toStdString(), false});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!h.Get<QTimer>("时钟2")->isActive(), kWaitMs);
+    QVERIFY(!auto_switch->isChecked());
+    const std::vector<UiCall> notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+    QCOMPARE(notices.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(notices[0].notice.text), notice);
+    // The capture of X1 under way ends without showing its picture under the other device.
+    h.tools.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCOMPARE(finished[0][0].toBool(), false);
+    QVERIFY(h.Get<QLabel>("屏幕_截取的图像")->pixmap().isNull());
+    // Only X1 was ever captured, once (a new device's screen values may have been read).
+    QCoreApplication::processEvents();
+    int captures = 0;
+    for (const Args& call : h.Adb()) {
+      QVERIFY(call != y1_capture);
+      captures += call == kExecOut;
+    }
+    QCOMPARE(captures, 1);
   }
 
   void TheDragStripMovesTheControlPanel() {
