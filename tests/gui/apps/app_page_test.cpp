@@ -60,6 +60,9 @@ struct Harness : bw::testing::WindowHarness {
 
   explicit Harness(const std::string& serial = "X1", const std::string& state = "device") {
     if (!serial.empty()) globals.Current.Set({serial, state, false});
+    // The device answers what no rule names with nothing, as a device would; the fake's default would be
+    // adb's word that the device is gone, which drops it as the current device.
+    if (!serial.empty()) tools.On("adb", {"-s", serial}).Exits(0);
     Start(false);
     app_page = window->findChild<bw::apps::ui::AppPage*>(QString::fromUtf8("应用页"));
     if (app_page == nullptr) qFatal("no app page");
@@ -608,22 +611,26 @@ void AppPageTest::RefusedUninstallOfAPackageThatIsNotInstalledWarnsOfNothing() {
     int pm_path_exit;
     const char* box_text;
     const char* box_title;
+    size_t notices;  // the device list's notice that the current device is gone
   };
   const Case cases[] = {
-      {"按钮_卸载", {"-s", "X1", "uninstall", "com.x.gone"}, "", 1, "该应用未安装！", "提示"},
-      {"按钮_卸载_保留数据", Shell({"pm", "uninstall", "-k", "com.x.gone"}), "", 1, "该应用未安装！", "提示"},
+      {"按钮_卸载", {"-s", "X1", "uninstall", "com.x.gone"}, "", 1, "该应用未安装！", "提示", 0},
+      {"按钮_卸载_保留数据", Shell({"pm", "uninstall", "-k", "com.x.gone"}), "", 1, "该应用未安装！", "提示", 0},
       // The device went away between the two calls: that is not "not installed".
       {"按钮_卸载",
        {"-s", "X1", "uninstall", "com.x.gone"},
        "error: device 'X1' not found\n",
        1,
        "卸载失败，ADB返回错误日志：\nerror: device 'X1' not found\n",
-       "错误"},
+       "错误",
+       1},
   };
   const Args pm_path = Shell({"pm", "path", "com.x.gone"});
   for (const Case& c : cases) {
     Harness h;
     h.tools.On("adb", pm_path).Prints(c.pm_path_answer).Exits(c.pm_path_exit);
+    // The package's information is read while the device is still there.
+    h.tools.On("adb", pm_path).Exits(1).Times(1);
     QVERIFY(h.SetPackage("com.x.gone"));
     h.tools.ClearCalls();
     h.tools.On("adb", c.first).Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n");
@@ -633,7 +640,7 @@ void AppPageTest::RefusedUninstallOfAPackageThatIsNotInstalledWarnsOfNothing() {
     QCOMPARE(boxes[0].text, std::string(c.box_text));
     QCOMPARE(boxes[0].title, std::string(c.box_title));
     QCOMPARE(h.Adb(), (std::vector<Args>{c.first, pm_path}));
-    QVERIFY(h.ui.CallsOf(UiCallKind::kShowTrayNotice).empty());
+    QCOMPARE(h.ui.CallsOf(UiCallKind::kShowTrayNotice).size(), c.notices);
   }
 }
 

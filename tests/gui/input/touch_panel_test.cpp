@@ -141,7 +141,9 @@ class TouchPanelTest : public QObject {
 
   void SaveAfterAFailedCaptureDoesNotClaimSuccess() {
     Harness h;
-    // No answer from the device on either road.
+    // No answer from the device on either road (and not adb's word that the device is gone, which would
+    // drop it as the current device).
+    h.tools.On("adb", {"-s", "X1"}).PrintsToStderr("error: closed\n").Exits(1);
     h.tools.On("adb", kExecOut).PrintsToStderr("error: closed\n").Exits(1);
     QVERIFY(h.Save());
     QVERIFY(h.ui.CallsOf(UiCallKind::kShowTrayNotice).empty());
