@@ -615,7 +615,8 @@ void AppPageTest::RefusedUninstallOfAPackageThatIsNotInstalledWarnsOfNothing() {
   };
   const Case cases[] = {
       {"按钮_卸载", {"-s", "X1", "uninstall", "com.x.gone"}, "", 1, "该应用未安装！", "提示", 0},
-      {"按钮_卸载_保留数据", Shell({"pm", "uninstall", "-k", "com.x.gone"}), "", 1, "该应用未安装！", "提示", 0},
+      {"按钮_卸载_保留数据", Shell({"pm", "uninstall", "-k", "com.x.gone"}), "", 1, "该应用未安装！", "提示",
+       0},
       // The device went away between the two calls: that is not "not installed".
       {"按钮_卸载",
        {"-s", "X1", "uninstall", "com.x.gone"},
