@@ -661,8 +661,8 @@ void DeviceListTest::WatcherStartsAgainAfterTheServerEnds() {
   h.tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\n\n");
   QVERIFY(bw::testing::WriteTextFile(killed, ""));
   QTRY_COMPARE_WITH_TIMEOUT(h.TrackDevicesCalls(), 5, 60000);
-  QTRY_COMPARE_WITH_TIMEOUT(h.list->count(), 1, 10000);
-  QCOMPARE(h.Text(0), U("Pixel 7→A1"));
+  // The entry is listed at once and gets its model when the probe answers.
+  QTRY_VERIFY_WITH_TIMEOUT(h.list->count() == 1 && h.Text(0) == U("Pixel 7→A1"), 10000);
   QCOMPARE(h.changes->count(), 1);
 }
 
