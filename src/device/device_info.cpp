@@ -108,15 +108,9 @@ ScriptRun RunScript(core::CommandRunner& runner, const std::string& tool_dir, co
   return run;
 }
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return std::string(text);
+std::string Line(const char* label, std::string_view value) {
+  return label + std::string(core::Trim(value)) + "\n\n";
 }
-
-std::string Line(const char* label, std::string_view value) { return label + Trimmed(value) + "\n\n"; }
 
 void FillInformation(const std::vector<std::string>& s, DeviceInfo& info) {
   std::string cpu = CpuModelFromCpuinfo(s[kCpuinfo]);
