@@ -192,18 +192,13 @@ std::string DeviceAaptIn(const std::string& tool_dir, const std::vector<std::str
   return {};
 }
 
-core::Command AdbRunScript(const std::string& tool_dir, const std::string& serial,
-                           const std::string& script) {
-  if (serial.empty()) return {};
-  return core::Command{core::ToolProgram(tool_dir, core::kAdbTool), {"-s", serial, "shell", script}, {}};
-}
-
 AppListResult LoadUserApps(core::CommandRunner& runner, const std::string& tool_dir,
                            const std::string& serial, const core::RunControl& control,
                            const UserAppsOptions& options, const AppListObserver& observer) {
   AppListResult result;
-  const ToolRun probe_run = RunUnder(runner, AdbRunScript(tool_dir, serial, UserListScript(options.compat)),
-                                     WithLimit(control, kListLimit));
+  const ToolRun probe_run =
+      RunUnder(runner, core::AdbShell(tool_dir, serial, {UserListScript(options.compat)}),
+               WithLimit(control, kListLimit));
   ++result.tool_runs;
   const UserListProbe probe = ParseUserListProbe(probe_run.text);
   if (!probe_run.completed || !probe.complete) {
@@ -268,7 +263,7 @@ AppListResult LoadUserApps(core::CommandRunner& runner, const std::string& tool_
     take(stream.Feed(chunk));
     return false;
   };
-  runner.RunStreaming(AdbRunScript(tool_dir, serial, script), on_chunk, WithLimit(control, kLabelLimit));
+  runner.RunStreaming(core::AdbShell(tool_dir, serial, {script}), on_chunk, WithLimit(control, kLabelLimit));
   ++result.tool_runs;
   take(stream.Finish());
   if (cache_changed && !options.cache_path.empty()) cache.Save(options.cache_path);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/adb_commands.h"
 #include "core/encoding.h"
 #include "core/text.h"
 #include "core/tool_output.h"
@@ -51,12 +52,6 @@ std::string Script(const std::array<const char*, N>& commands) {
   return script;
 }
 
-core::Command ScriptCommand(const std::string& tool_dir, const std::string& serial,
-                            const std::string& script) {
-  if (serial.empty()) return {};
-  return core::Command{core::ToolProgram(tool_dir, core::kAdbTool), {"-s", serial, "shell", script}, {}};
-}
-
 struct ScriptRun {
   InfoProblem problem = InfoProblem::kNone;
   std::vector<std::string> sections;  // exactly the script's command count when problem is kNone
@@ -80,7 +75,7 @@ ScriptRun RunScript(core::CommandRunner& runner, const std::string& tool_dir, co
     run.problem = InfoProblem::kNotConnected;
     return run;
   }
-  const core::CommandResult result = runner.Run(ScriptCommand(tool_dir, serial, script), control);
+  const core::CommandResult result = runner.Run(core::AdbShell(tool_dir, serial, {script}), control);
   switch (result.end) {
     case core::RunEnd::kCouldNotStart:
       run.problem = InfoProblem::kToolBroken;
