@@ -4,52 +4,25 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/encoding.h"
+
 namespace bw::cli {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(std::string_view text, size_t i) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  size_t length = 0;
-  unsigned min = 0;
-  if (byte < 0x80) return 1;
-  if ((byte & 0xE0) == 0xC0)
-    length = 2, min = 0x80;
-  else if ((byte & 0xF0) == 0xE0)
-    length = 3, min = 0x800;
-  else if ((byte & 0xF8) == 0xF0)
-    length = 4, min = 0x10000;
-  else
-    return 0;
-  if (i + length > text.size()) return 0;
-  unsigned code = byte & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
-    const size_t length = Utf8Length(text, i);
-    if (length == 0) {
+    const size_t start = i;
+    char32_t cp;
+    if (!core::ReadUtf8(text, i, cp)) {
       out += "\xEF\xBF\xBD";
-      ++i;
       continue;
     }
-    if (length > 1) {
-      out.append(text.substr(i, length));
-      i += length;
+    if (i - start > 1) {
+      out.append(text.substr(start, i - start));
       continue;
     }
+    i = start;
     switch (c) {
       case '"':
         out += "\\\"";
