@@ -48,7 +48,7 @@ bool ParseRecord(std::string_view text, InstalledPackage* out) {
     entry.package = record.substr(equals + 1);
     entry.apk_path = record.substr(0, equals);
   }
-  if (!PackageNameAccepted(entry.package)) return false;
+  if (!core::IsAndroidPackageName(entry.package)) return false;
   *out = std::move(entry);
   return true;
 }

@@ -5,6 +5,7 @@
 #include "apps/app_lists.h"
 #include "apps/package_ops.h"
 #include "core/adb_commands.h"
+#include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tool_output.h"
 
@@ -48,7 +49,7 @@ bool ProcessNameValid(std::string_view name) {
       if (!ok) return false;
     }
   }
-  return PackageNameAccepted(WithoutSuffix(name));
+  return core::IsAndroidPackageName(WithoutSuffix(name));
 }
 
 }  // namespace
