@@ -1,139 +1,77 @@
 #include "cli/json_writer.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "core/encoding.h"
 
 namespace bw::cli {
 
+// Strings are made valid UTF-8 before they reach the library, which would otherwise refuse to write them.
 std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const size_t start = i;
-    char32_t cp;
-    if (!core::ReadUtf8(text, i, cp)) {
-      out += "\xEF\xBF\xBD";
-      continue;
-    }
-    if (i - start > 1) {
-      out.append(text.substr(start, i - start));
-      continue;
-    }
-    i = start;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x",
-                        static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-    ++i;
-  }
-  out += '"';
-  return out;
+  return nlohmann::ordered_json(core::Utf8ToText(text)).dump();
 }
 
-void JsonWriter::BeforeValue() {
-  if (!after_key_ && need_comma_) text_ += ',';
-  after_key_ = false;
+nlohmann::ordered_json* JsonWriter::Put(nlohmann::ordered_json value) {
+  if (open_.empty()) {
+    root_ = std::move(value);
+    return &root_;
+  }
+  nlohmann::ordered_json& container = *open_.back();
+  if (container.is_object()) return &(container[key_] = std::move(value));
+  container.push_back(std::move(value));
+  return &container.back();
 }
 
 JsonWriter& JsonWriter::BeginObject() {
-  BeforeValue();
-  text_ += '{';
-  need_comma_ = false;
+  open_.push_back(Put(nlohmann::ordered_json::object()));
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-  text_ += '}';
-  need_comma_ = true;
+  open_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
-  BeforeValue();
-  text_ += '[';
-  need_comma_ = false;
+  open_.push_back(Put(nlohmann::ordered_json::array()));
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-  text_ += ']';
-  need_comma_ = true;
+  open_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
-  if (need_comma_) text_ += ',';
-  text_ += JsonString(name);
-  text_ += ':';
-  after_key_ = true;
-  need_comma_ = false;
+  key_ = core::Utf8ToText(name);
   return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view value) {
-  BeforeValue();
-  text_ += JsonString(value);
-  need_comma_ = true;
+  Put(core::Utf8ToText(value));
   return *this;
 }
 
 JsonWriter& JsonWriter::Integer(std::int64_t value) {
-  BeforeValue();
-  text_ += std::to_string(value);
-  need_comma_ = true;
+  Put(value);
   return *this;
 }
 
 JsonWriter& JsonWriter::Number(double value) {
-  BeforeValue();
-  if (std::isfinite(value)) {
-    char buffer[64];
-    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest exact
-    text_.append(buffer, end.ptr);
-  } else {
-    text_ += "null";
-  }
-  need_comma_ = true;
+  Put(std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json());
   return *this;
 }
 
 JsonWriter& JsonWriter::Boolean(bool value) {
-  BeforeValue();
-  text_ += value ? "true" : "false";
-  need_comma_ = true;
+  Put(value);
   return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
-  BeforeValue();
-  text_ += "null";
-  need_comma_ = true;
+  Put(nullptr);
   return *this;
 }
+
+std::string JsonWriter::text() const { return root_.dump(); }
 
 }  // namespace bw::cli
