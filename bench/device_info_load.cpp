@@ -113,14 +113,14 @@ void BM_InfoLoadOneCommandPerRun(benchmark::State& state) {
        {"ro.build.version.release", "ro.product.brand", "ro.product.name", "ro.product.cpu.abilist"})
     commands.push_back(core::AdbGetprop(dir, "D0", property));
   for (const char* path : {"/proc/cpuinfo", "/proc/meminfo", "/proc/version"})
-    commands.push_back(core::AdbCat(dir, "D0", path));
+    commands.push_back(core::AdbShell(dir, "D0", {"cat", path}));
   commands.push_back(core::AdbWmSize(dir, "D0"));
   commands.push_back(core::AdbWmDensity(dir, "D0"));
   commands.push_back(core::AdbGetprop(dir, "D0", "ro.soc.model"));  // the CPU fallback
   commands.push_back(core::AdbDumpsys(dir, "D0", "cpuinfo"));
   commands.push_back(core::AdbGetprop(dir, "D0", "ro.product.cpu.abi"));
   commands.push_back(core::AdbDumpsys(dir, "D0", "meminfo"));
-  commands.push_back(core::AdbDiskFreeData(dir, "D0"));
+  commands.push_back(core::AdbShell(dir, "D0", {"df", "-h", "/data"}));
   commands.push_back(core::AdbDumpsys(dir, "D0", "battery"));
   s.tools.ClearCalls();
   for (auto _ : state) {

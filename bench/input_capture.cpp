@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "core/adb_commands.h"
 #include "core/command_runner.h"
 #include "core/files.h"
 #include "fixtures/tool_folder.h"
@@ -83,8 +84,8 @@ void BM_TwoRunCapture(benchmark::State& state) {
   const std::string dir = ScreenshotDir(s.tools.RunDir());
   core::CreateDirectoryTree(dir);
   for (auto _ : state) {
-    s.runner.Run(AdbScreencapToDevice(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png"));
-    s.runner.Run(AdbPullScreen(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png", dir + "pulled.png"));
+    s.runner.Run(core::AdbScreencap(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png"));
+    s.runner.Run(core::AdbPull(s.tools.ToolDir(), "B1", "/data/local/tmp/bench.png", dir + "pulled.png"));
     std::string bytes;
     core::ReadFileBytes(dir + "pulled.png", &bytes);
     const std::optional<std::string> png = PngFromCapture(bytes);

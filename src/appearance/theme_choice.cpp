@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/text.h"
+
 namespace bw::appearance {
 
 BuiltinTheme AutomaticTheme(bool system_dark) {
@@ -44,13 +46,6 @@ std::optional<std::string> FindBlurIni(std::string_view run_dir, std::string_vie
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool SameWord(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -64,17 +59,18 @@ BlurOverride ReadBlurOverride(std::string_view ini_text) {
   bool in_section = false;
   while (!ini_text.empty()) {
     const size_t end = ini_text.find('\n');
-    std::string_view line = Trim(ini_text.substr(0, end));
+    std::string_view line = core::Trim(ini_text.substr(0, end));
     ini_text = end == std::string_view::npos ? std::string_view() : ini_text.substr(end + 1);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
-      in_section = line.back() == ']' && SameWord(Trim(line.substr(1, line.size() - 2)), "blur");
+      in_section = line.back() == ']' && SameWord(core::Trim(line.substr(1, line.size() - 2)), "blur");
       continue;
     }
     const size_t equals = line.find('=');
-    if (!in_section || equals == std::string_view::npos || !SameWord(Trim(line.substr(0, equals)), "blur"))
+    if (!in_section || equals == std::string_view::npos ||
+        !SameWord(core::Trim(line.substr(0, equals)), "blur"))
       continue;
-    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string_view value = core::Trim(line.substr(equals + 1));
     if (value == "7") return BlurOverride::kForceBlurBehind;
     if (value == "10") return BlurOverride::kForceAccent;
     if (value == "no") return BlurOverride::kNo;

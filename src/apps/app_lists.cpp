@@ -29,26 +29,6 @@ constexpr std::chrono::milliseconds kPushLimit = std::chrono::minutes(5);
 // Reading a label takes the device a fraction of a second; thousands of apps fit.
 constexpr std::chrono::milliseconds kLabelLimit = std::chrono::minutes(30);
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  const std::string normal = core::NormaliseLineEnds(text);
-  size_t start = 0;
-  while (start <= normal.size()) {
-    size_t end = normal.find('\n', start);
-    if (end == std::string::npos) end = normal.size();
-    lines.push_back(normal.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 bool AbiNameValid(std::string_view abi) {
   if (abi.empty() || abi.size() > 32) return false;
   return std::all_of(abi.begin(), abi.end(), [](char c) {
@@ -59,7 +39,7 @@ bool AbiNameValid(std::string_view abi) {
 // "package:PATH=NAME" or "PATH=NAME" (the record of a label loop) → the package, when its name is valid.
 bool ParseRecord(std::string_view text, InstalledPackage* out) {
   if (text.starts_with(core::kPackageLineMarker)) text.remove_prefix(core::kPackageLineMarker.size());
-  std::string record = Trimmed(text);
+  std::string record(core::Trim(text));
   const size_t equals = record.rfind('=');
   InstalledPackage entry;
   if (equals == std::string::npos) {
@@ -68,7 +48,7 @@ bool ParseRecord(std::string_view text, InstalledPackage* out) {
     entry.package = record.substr(equals + 1);
     entry.apk_path = record.substr(0, equals);
   }
-  if (!PackageNameAccepted(entry.package)) return false;
+  if (!core::IsAndroidPackageName(entry.package)) return false;
   *out = std::move(entry);
   return true;
 }
@@ -83,7 +63,7 @@ std::string Listing(bool compat) {
 
 std::vector<InstalledPackage> ParsePackageList(std::string_view pm_output) {
   std::vector<InstalledPackage> packages;
-  for (const std::string& line : Lines(pm_output)) {
+  for (std::string_view line : core::SplitLines(pm_output)) {
     if (!line.starts_with(core::kPackageLineMarker)) continue;
     InstalledPackage entry;
     if (ParseRecord(line, &entry)) packages.push_back(std::move(entry));
@@ -124,19 +104,19 @@ UserListProbe ParseUserListProbe(std::string_view output) {
   int section = 0;
   std::set<std::string> seen_abis;
   std::string listing;
-  for (const std::string& raw : Lines(output)) {
-    const std::string line = Trimmed(raw);
+  for (std::string_view raw : core::SplitLines(output)) {
+    const std::string line(core::Trim(raw));
     if (line == kSection) {
       ++section;
       continue;
     }
     if (section == 0) {
       for (const std::string& abi : core::SplitText(line, ",")) {
-        const std::string name = Trimmed(abi);
+        const std::string name(core::Trim(abi));
         if (AbiNameValid(name) && seen_abis.insert(name).second) probe.abis.push_back(name);
       }
     } else if (section == 1) {
-      listing += raw + "\n";
+      listing.append(raw) += '\n';
     } else if (section == 2 && line == kAaptRuns) {
       probe.device_aapt_runs = true;
     }
@@ -212,18 +192,13 @@ std::string DeviceAaptIn(const std::string& tool_dir, const std::vector<std::str
   return {};
 }
 
-core::Command AdbRunScript(const std::string& tool_dir, const std::string& serial,
-                           const std::string& script) {
-  if (serial.empty()) return {};
-  return core::Command{core::ToolProgram(tool_dir, core::kAdbTool), {"-s", serial, "shell", script}, {}};
-}
-
 AppListResult LoadUserApps(core::CommandRunner& runner, const std::string& tool_dir,
                            const std::string& serial, const core::RunControl& control,
                            const UserAppsOptions& options, const AppListObserver& observer) {
   AppListResult result;
-  const ToolRun probe_run = RunUnder(runner, AdbRunScript(tool_dir, serial, UserListScript(options.compat)),
-                                     WithLimit(control, kListLimit));
+  const ToolRun probe_run =
+      RunUnder(runner, core::AdbShell(tool_dir, serial, {UserListScript(options.compat)}),
+               WithLimit(control, kListLimit));
   ++result.tool_runs;
   const UserListProbe probe = ParseUserListProbe(probe_run.text);
   if (!probe_run.completed || !probe.complete) {
@@ -288,7 +263,7 @@ AppListResult LoadUserApps(core::CommandRunner& runner, const std::string& tool_
     take(stream.Feed(chunk));
     return false;
   };
-  runner.RunStreaming(AdbRunScript(tool_dir, serial, script), on_chunk, WithLimit(control, kLabelLimit));
+  runner.RunStreaming(core::AdbShell(tool_dir, serial, {script}), on_chunk, WithLimit(control, kLabelLimit));
   ++result.tool_runs;
   take(stream.Finish());
   if (cache_changed && !options.cache_path.empty()) cache.Save(options.cache_path);

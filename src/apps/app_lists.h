@@ -91,9 +91,6 @@ class LabelStream {
 // The aapt built for the first of abis the tool folder holds (tool_dir + "device/<abi>/aapt"), or "".
 std::string DeviceAaptIn(const std::string& tool_dir, const std::vector<std::string>& abis);
 
-// The adb calls of a load, for callers and tests that need to recognise them.
-core::Command AdbRunScript(const std::string& tool_dir, const std::string& serial, const std::string& script);
-
 struct UserAppsOptions {
   std::string cache_path;  // the label cache file; empty = no cache
   bool compat = false;     // the compatibility listing (see UserListScript); the cache is then not read

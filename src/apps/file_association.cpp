@@ -1,7 +1,6 @@
 #include "apps/file_association.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "apps/tool_runs.h"
 #include "core/files.h"
@@ -43,18 +42,7 @@ std::string ExecArgument(const std::string& value) {
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool IsOurType(const std::string& line) {
+bool IsOurType(std::string_view line) {
   for (const char* type : {kApkMimeType, kApkOneMimeType}) {
     const std::string key = std::string(type) + "=";
     if (line.rfind(key, 0) == 0) return true;
@@ -113,10 +101,10 @@ std::string MimeAppsWithDefaults(const std::string& existing) {
   std::string out;
   bool in_defaults = false;
   bool placed = false;
-  for (const std::string& line : Lines(existing)) {
+  for (const std::string_view line : core::SplitLines(existing)) {
     if (!line.empty() && line.front() == '[') {
       in_defaults = line == kDefaultsSection;
-      out += line + "\n";
+      out.append(line) += '\n';
       if (in_defaults && !placed) {
         out += ours;
         placed = true;
@@ -124,7 +112,7 @@ std::string MimeAppsWithDefaults(const std::string& existing) {
       continue;
     }
     if (in_defaults && IsOurType(line)) continue;  // replaced by ours
-    out += line + "\n";
+    out.append(line) += '\n';
   }
   if (!placed) {
     if (!out.empty() && out.back() != '\n') out += "\n";

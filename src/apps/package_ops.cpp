@@ -1,6 +1,5 @@
 #include "apps/package_ops.h"
 
-#include "core/checked_move.h"
 #include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tool_output.h"
@@ -30,9 +29,7 @@ std::string Blank(std::string text, std::string_view value) {
 
 }  // namespace
 
-bool PackageNameAccepted(std::string_view name) {
-  return core::PackageNameValid(name) && core::IsAndroidPackageName(name);
-}
+bool PackageNameAccepted(std::string_view name) { return core::IsAndroidPackageName(name); }
 
 bool OutputShowsFailure(std::string_view output, std::initializer_list<std::string_view> own_names) {
   std::string text(output);

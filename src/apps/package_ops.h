@@ -9,8 +9,8 @@
 
 namespace bw::apps {
 
-// The check every package operation makes before it runs anything: the name holds a "." and follows
-// Android's package-name grammar, so no shell syntax can ride along.
+// The check every package operation makes before it runs anything (core::IsAndroidPackageName), so no
+// shell syntax can ride along.
 bool PackageNameAccepted(std::string_view name);
 
 // True when the output carries a sign that the request failed: adb's "error:", pm's and am's "Error",

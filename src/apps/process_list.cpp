@@ -4,6 +4,8 @@
 
 #include "apps/app_lists.h"
 #include "apps/package_ops.h"
+#include "core/adb_commands.h"
+#include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tool_output.h"
 
@@ -47,7 +49,7 @@ bool ProcessNameValid(std::string_view name) {
       if (!ok) return false;
     }
   }
-  return PackageNameAccepted(WithoutSuffix(name));
+  return core::IsAndroidPackageName(WithoutSuffix(name));
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ std::string PackageOfProcessItem(std::string_view item_text) {
 }
 
 core::Command AdbProcessTable(const std::string& tool_dir, const std::string& serial) {
-  return AdbRunScript(tool_dir, serial, "ps -A 2>/dev/null; ps 2>/dev/null");
+  return core::AdbShell(tool_dir, serial, {"ps -A 2>/dev/null; ps 2>/dev/null"});
 }
 
 }  // namespace bw::apps

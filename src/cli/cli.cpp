@@ -317,7 +317,7 @@ CliResult Text(const Options& options, const CliContext& context) {
   Failure failure;
   const std::optional<std::string> serial = AdbSerial(options, context, &failure);
   if (!serial) return Fail(failure);
-  const CommandResult result = context.runner->Run(input::AdbTypeText(context.tool_dir, *serial, *escaped),
+  const CommandResult result = context.runner->Run(core::AdbInputText(context.tool_dir, *serial, *escaped),
                                                    WithDeadline(kAdbDeadline));
   if (input::TypingFailed(result) || result.end != core::RunEnd::kExited) {
     return Fail(kExitFailed, "the text was not sent: " + Answer(result));

@@ -1,10 +1,12 @@
-// A small JSON writer for the command-line front end's answers: objects and arrays of strings, numbers and
+// The command-line front end's answers as JSON (nlohmann): objects and arrays of strings, numbers and
 // booleans, in the order they were added.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bw::cli {
 
@@ -25,13 +27,13 @@ class JsonWriter {
   JsonWriter& Boolean(bool value);
   JsonWriter& Null();
 
-  const std::string& text() const { return text_; }
+  std::string text() const;
 
  private:
-  void BeforeValue();
-  std::string text_;
-  bool need_comma_ = false;
-  bool after_key_ = false;
+  nlohmann::ordered_json* Put(nlohmann::ordered_json value);
+  nlohmann::ordered_json root_;
+  std::vector<nlohmann::ordered_json*> open_;  // the containers being filled, innermost last
+  std::string key_;
 };
 
 }  // namespace bw::cli

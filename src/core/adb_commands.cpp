@@ -13,7 +13,13 @@ Command Host(const std::string& tool_dir, std::vector<std::string> args) {
   return Command{ToolProgram(tool_dir, kAdbTool), std::move(args), {}};
 }
 
-Command Device(const std::string& tool_dir, const std::string& serial, std::vector<std::string> args) {
+std::string Q(const std::string& value) { return QuoteForDeviceShell(value); }
+
+}  // namespace
+
+bool IsRefused(const Command& command) { return command.program.empty(); }
+
+Command AdbDevice(const std::string& tool_dir, const std::string& serial, std::vector<std::string> args) {
   // Nothing to run: without a program nothing can reach whichever device is attached.
   if (serial.empty()) return {};
   std::vector<std::string> all = {"-s", serial};
@@ -21,17 +27,10 @@ Command Device(const std::string& tool_dir, const std::string& serial, std::vect
   return Host(tool_dir, std::move(all));
 }
 
-// words are shell words already: fixed literals of ours, or values passed through Q().
-Command Shell(const std::string& tool_dir, const std::string& serial, std::vector<std::string> words) {
+Command AdbShell(const std::string& tool_dir, const std::string& serial, std::vector<std::string> words) {
   words.insert(words.begin(), "shell");
-  return Device(tool_dir, serial, std::move(words));
+  return AdbDevice(tool_dir, serial, std::move(words));
 }
-
-std::string Q(const std::string& value) { return QuoteForDeviceShell(value); }
-
-}  // namespace
-
-bool IsRefused(const Command& command) { return command.program.empty(); }
 
 Command AdbDevices(const std::string& tool_dir) { return Host(tool_dir, {"devices"}); }
 Command AdbTrackDevices(const std::string& tool_dir) { return Host(tool_dir, {"track-devices"}); }
@@ -50,148 +49,137 @@ Command AdbKillServer(const std::string& tool_dir, int port) {
 
 // adb quotes the package itself when it forwards "uninstall" to the device, so it goes unquoted here.
 Command AdbUninstall(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Device(tool_dir, serial, {"uninstall", package});
+  return AdbDevice(tool_dir, serial, {"uninstall", package});
 }
 Command AdbPush(const std::string& tool_dir, const std::string& serial, const std::string& local_path,
                 const std::string& device_path) {
-  return Device(tool_dir, serial, {"push", PathArgument(local_path), PathArgument(device_path)});
+  return AdbDevice(tool_dir, serial, {"push", PathArgument(local_path), PathArgument(device_path)});
 }
 Command AdbPull(const std::string& tool_dir, const std::string& serial, const std::string& device_path,
                 const std::string& local_path) {
-  return Device(tool_dir, serial, {"pull", PathArgument(device_path), PathArgument(local_path)});
+  return AdbDevice(tool_dir, serial, {"pull", PathArgument(device_path), PathArgument(local_path)});
 }
 Command AdbReboot(const std::string& tool_dir, const std::string& serial, const std::string& mode) {
-  if (mode.empty()) return Device(tool_dir, serial, {"reboot"});
-  return Device(tool_dir, serial, {"reboot", mode});
+  if (mode.empty()) return AdbDevice(tool_dir, serial, {"reboot"});
+  return AdbDevice(tool_dir, serial, {"reboot", mode});
 }
 Command AdbTcpip(const std::string& tool_dir, const std::string& serial, int port) {
-  return Device(tool_dir, serial, {"tcpip", std::to_string(port)});
-}
-Command AdbRoot(const std::string& tool_dir, const std::string& serial) {
-  return Device(tool_dir, serial, {"root"});
+  return AdbDevice(tool_dir, serial, {"tcpip", std::to_string(port)});
 }
 
 Command AdbGetprop(const std::string& tool_dir, const std::string& serial, const std::string& property) {
-  return Shell(tool_dir, serial, {"getprop", Q(property)});
+  return AdbShell(tool_dir, serial, {"getprop", Q(property)});
 }
 Command AdbWmSize(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"wm", "size"});
+  return AdbShell(tool_dir, serial, {"wm", "size"});
 }
 Command AdbSetWmSize(const std::string& tool_dir, const std::string& serial, const std::string& width,
                      const std::string& height) {
-  return Shell(tool_dir, serial, {"wm", "size", Q(width + "x" + height)});
+  return AdbShell(tool_dir, serial, {"wm", "size", Q(width + "x" + height)});
 }
 Command AdbResetWmSize(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"wm", "size", "reset"});
+  return AdbShell(tool_dir, serial, {"wm", "size", "reset"});
 }
 Command AdbWmDensity(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"wm", "density"});
+  return AdbShell(tool_dir, serial, {"wm", "density"});
 }
 Command AdbSetWmDensity(const std::string& tool_dir, const std::string& serial, const std::string& density) {
-  return Shell(tool_dir, serial, {"wm", "density", Q(density)});
+  return AdbShell(tool_dir, serial, {"wm", "density", Q(density)});
 }
 Command AdbResetWmDensity(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"wm", "density", "reset"});
+  return AdbShell(tool_dir, serial, {"wm", "density", "reset"});
 }
 Command AdbUninstallKeepData(const std::string& tool_dir, const std::string& serial,
                              const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "uninstall", "-k", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "uninstall", "-k", Q(package)});
 }
 Command AdbPmUninstallForFirstUser(const std::string& tool_dir, const std::string& serial,
                                    const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "uninstall", "-k", "--user", "0", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "uninstall", "-k", "--user", "0", Q(package)});
 }
 Command AdbPmPath(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "path", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "path", Q(package)});
 }
 Command AdbListPackages(const std::string& tool_dir, const std::string& serial, PackageSet which) {
-  return Shell(tool_dir, serial, {"pm", "list", "packages", which == PackageSet::kThirdParty ? "-3" : "-s"});
+  return AdbShell(tool_dir, serial,
+                  {"pm", "list", "packages", which == PackageSet::kThirdParty ? "-3" : "-s"});
 }
 Command AdbPmInstall(const std::string& tool_dir, const std::string& serial,
                      const std::vector<std::string>& options, const std::string& device_path) {
   std::vector<std::string> words = {"pm", "install"};
   for (const std::string& option : options) words.push_back(Q(option));
   words.push_back(Q(device_path));
-  return Shell(tool_dir, serial, std::move(words));
+  return AdbShell(tool_dir, serial, std::move(words));
 }
 Command AdbPmEnable(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "enable", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "enable", Q(package)});
 }
 Command AdbPmDisable(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "disable", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "disable", Q(package)});
 }
 Command AdbPmDisableUser(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "disable-user", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "disable-user", Q(package)});
 }
 Command AdbPmClear(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"pm", "clear", Q(package)});
+  return AdbShell(tool_dir, serial, {"pm", "clear", Q(package)});
 }
 Command AdbForceStop(const std::string& tool_dir, const std::string& serial, const std::string& package) {
-  return Shell(tool_dir, serial, {"am", "force-stop", Q(package)});
+  return AdbShell(tool_dir, serial, {"am", "force-stop", Q(package)});
 }
 Command AdbStartActivity(const std::string& tool_dir, const std::string& serial, const std::string& package,
                          const std::string& activity) {
-  return Shell(tool_dir, serial, {"am", "start", Q(package + "/" + activity)});
+  return AdbShell(tool_dir, serial, {"am", "start", Q(package + "/" + activity)});
 }
 Command AdbKeyEvent(const std::string& tool_dir, const std::string& serial, int key_code) {
-  return Shell(tool_dir, serial, {"input", "keyevent", std::to_string(key_code)});
+  return AdbShell(tool_dir, serial, {"input", "keyevent", std::to_string(key_code)});
 }
 Command AdbInputText(const std::string& tool_dir, const std::string& serial, const std::string& text) {
-  return Shell(tool_dir, serial, {"input", "text", Q(text)});
+  return AdbShell(tool_dir, serial, {"input", "text", Q(text)});
 }
 Command AdbTap(const std::string& tool_dir, const std::string& serial, int x, int y) {
-  return Shell(tool_dir, serial, {"input", "tap", std::to_string(x), std::to_string(y)});
+  return AdbShell(tool_dir, serial, {"input", "tap", std::to_string(x), std::to_string(y)});
 }
 Command AdbSwipe(const std::string& tool_dir, const std::string& serial, const std::string& x1,
                  const std::string& y1, const std::string& x2, const std::string& y2,
                  const std::string& duration_ms) {
-  return Shell(tool_dir, serial, {"input", "swipe", Q(x1), Q(y1), Q(x2), Q(y2), Q(duration_ms)});
+  return AdbShell(tool_dir, serial, {"input", "swipe", Q(x1), Q(y1), Q(x2), Q(y2), Q(duration_ms)});
+}
+Command AdbExecOutScreencap(const std::string& tool_dir, const std::string& serial) {
+  return AdbDevice(tool_dir, serial, {"exec-out", "screencap", "-p"});
 }
 Command AdbScreencap(const std::string& tool_dir, const std::string& serial, const std::string& device_path) {
-  return Shell(tool_dir, serial, {"screencap", "-p", Q(device_path)});
+  return AdbShell(tool_dir, serial, {"screencap", "-p", Q(device_path)});
 }
 Command AdbDumpsys(const std::string& tool_dir, const std::string& serial, const std::string& service) {
-  return Shell(tool_dir, serial, {"dumpsys", Q(service)});
-}
-Command AdbCat(const std::string& tool_dir, const std::string& serial, const std::string& device_path) {
-  return Shell(tool_dir, serial, {"cat", Q(device_path)});
-}
-Command AdbDiskFreeData(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"df", "-h", "/data"});
-}
-Command AdbAppProcesses(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"ps", "|", "grep", "u0"});
+  return AdbShell(tool_dir, serial, {"dumpsys", Q(service)});
 }
 Command AdbRemoveFile(const std::string& tool_dir, const std::string& serial,
                       const std::string& device_path) {
-  return Shell(tool_dir, serial, {"rm", Q(device_path)});
+  return AdbShell(tool_dir, serial, {"rm", Q(device_path)});
 }
 Command AdbMakeExecutable(const std::string& tool_dir, const std::string& serial,
                           const std::string& device_path) {
-  return Shell(tool_dir, serial, {"chmod", "0755", Q(device_path)});
-}
-Command AdbListAppDirs(const std::string& tool_dir, const std::string& serial) {
-  return Shell(tool_dir, serial, {"ls", "-d", "/data/app/*"});
+  return AdbShell(tool_dir, serial, {"chmod", "0755", Q(device_path)});
 }
 Command AdbDeviceBadging(const std::string& tool_dir, const std::string& serial,
                          const std::string& device_path) {
-  return Shell(tool_dir, serial, {kDeviceAaptPath, "d", "badging", Q(device_path)});
+  return AdbShell(tool_dir, serial, {kDeviceAaptPath, "d", "badging", Q(device_path)});
 }
 Command AdbPushedSize(const std::string& tool_dir, const std::string& serial, const std::string& file_name) {
-  return Shell(tool_dir, serial, {"du", "-sk", Q(kDeviceTempDir + file_name)});
+  return AdbShell(tool_dir, serial, {"du", "-sk", Q(kDeviceTempDir + file_name)});
 }
 Command AdbInstallMagiskModule(const std::string& tool_dir, const std::string& serial,
                                const std::string& device_zip_path) {
-  return Shell(tool_dir, serial, {"su", "-c", Q("magisk --install-module " + Q(device_zip_path))});
+  return AdbShell(tool_dir, serial, {"su", "-c", Q("magisk --install-module " + Q(device_zip_path))});
 }
 Command AdbSetCaptivePortalUrl(const std::string& tool_dir, const std::string& serial,
                                const std::string& url) {
-  return Shell(tool_dir, serial, {"settings", "put", "global", "captive_portal_https_url", Q(url)});
+  return AdbShell(tool_dir, serial, {"settings", "put", "global", "captive_portal_https_url", Q(url)});
 }
 Command AdbYadbType(const std::string& tool_dir, const std::string& serial, const std::string& text) {
-  return Shell(tool_dir, serial,
-               {"app_process", std::string("-Djava.class.path=") + kDeviceYadbPath, "/data/local/tmp",
-                "com.ysbing.yadb.Main", "-keyboard", Q(text)});
+  return AdbShell(tool_dir, serial,
+                  {"app_process", std::string("-Djava.class.path=") + kDeviceYadbPath, "/data/local/tmp",
+                   "com.ysbing.yadb.Main", "-keyboard", Q(text)});
 }
 
 }  // namespace bw::core

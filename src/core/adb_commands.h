@@ -20,6 +20,12 @@ inline constexpr const char* kDeviceYadbPath = "/data/local/tmp/yadb";
 // True for a device call built with an empty serial (no program): it names no device and cannot be run.
 bool IsRefused(const Command& command);
 
+// "adb -s SERIAL args…" and "adb -s SERIAL shell words…", for the runs no builder below covers. Shell words
+// go to the device's shell as they are: fixed literals, or values the caller passed through
+// QuoteForDeviceShell. Both are refused for an empty serial.
+Command AdbDevice(const std::string& tool_dir, const std::string& serial, std::vector<std::string> args);
+Command AdbShell(const std::string& tool_dir, const std::string& serial, std::vector<std::string> words);
+
 // Host side.
 Command AdbDevices(const std::string& tool_dir);
 Command AdbTrackDevices(const std::string& tool_dir);
@@ -42,8 +48,8 @@ Command AdbPull(const std::string& tool_dir, const std::string& serial, const st
 // "autodloader" or "-p" (power off).
 Command AdbReboot(const std::string& tool_dir, const std::string& serial, const std::string& mode);
 Command AdbTcpip(const std::string& tool_dir, const std::string& serial, int port);
-// Restarts the device's adb service as root (refused on production builds).
-Command AdbRoot(const std::string& tool_dir, const std::string& serial);
+// "exec-out screencap -p": the PNG arrives on standard output, with no file on the device.
+Command AdbExecOutScreencap(const std::string& tool_dir, const std::string& serial);
 
 // Device side, through the device's shell.
 Command AdbGetprop(const std::string& tool_dir, const std::string& serial, const std::string& property);
@@ -86,16 +92,9 @@ Command AdbSwipe(const std::string& tool_dir, const std::string& serial, const s
 Command AdbScreencap(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
 // "dumpsys <service>": "cpuinfo", "meminfo", "battery", "window".
 Command AdbDumpsys(const std::string& tool_dir, const std::string& serial, const std::string& service);
-// "cat <path>": "/proc/cpuinfo", "/proc/meminfo", "/proc/version".
-Command AdbCat(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
-Command AdbDiskFreeData(const std::string& tool_dir, const std::string& serial);
-// The app processes: "ps | grep u0", filtered on the device.
-Command AdbAppProcesses(const std::string& tool_dir, const std::string& serial);
 Command AdbRemoveFile(const std::string& tool_dir, const std::string& serial, const std::string& device_path);
 Command AdbMakeExecutable(const std::string& tool_dir, const std::string& serial,
                           const std::string& device_path);
-// "ls -d /data/app/*": the glob is expanded by the device's shell.
-Command AdbListAppDirs(const std::string& tool_dir, const std::string& serial);
 // The pushed aapt run on the device: "/data/local/tmp/aapt d badging <path>".
 Command AdbDeviceBadging(const std::string& tool_dir, const std::string& serial,
                          const std::string& device_path);

@@ -82,6 +82,4 @@ bool MoveFileIfValid(const std::string& source, const std::string& target) {
   }
 }
 
-bool PackageNameValid(std::string_view name) { return name.find('.') != std::string_view::npos; }
-
 }  // namespace bw::core

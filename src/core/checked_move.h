@@ -21,7 +21,4 @@ bool TargetPathPlausible(std::string_view target, PathStyle style);
 // now lives at target; on refusal or failure the source stays where it was and no partial target is left.
 bool MoveFileIfValid(const std::string& source, const std::string& target);
 
-// True when the name contains at least one "."; callers show "非法的软件包名！" titled "错误" otherwise.
-bool PackageNameValid(std::string_view name);
-
 }  // namespace bw::core

@@ -12,65 +12,70 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void AppendUtf8(uint32_t cp, std::string* out) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
+    out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
-// Decodes one UTF-8 sequence at text[*pos]; returns false (and advances past the maximal invalid prefix) when
-// it is malformed, overlong, a surrogate or beyond U+10FFFF.
-bool NextCodePoint(std::string_view text, size_t* pos, uint32_t* cp) {
+bool ReadUtf8(std::string_view text, size_t& pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(*pos);
+  const unsigned char lead = byte(pos);
   if (lead < 0x80) {
-    *cp = lead;
-    ++*pos;
+    cp = lead;
+    ++pos;
     return true;
   }
   int extra;
-  uint32_t min;
+  char32_t min;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, min = 0x80, *cp = lead & 0x1F;
+    extra = 1, min = 0x80, cp = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, min = 0x800, *cp = lead & 0x0F;
+    extra = 2, min = 0x800, cp = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, min = 0x10000, *cp = lead & 0x07;
+    extra = 3, min = 0x10000, cp = lead & 0x07;
   } else {
-    ++*pos;
+    ++pos;
+    cp = 0xFFFD;
     return false;
   }
-  size_t i = *pos + 1;
+  size_t i = pos + 1;
   for (int k = 0; k < extra; ++k, ++i) {
     if (i >= text.size() || (byte(i) & 0xC0) != 0x80) {
-      *pos = i;
+      pos = i;  // resynchronise on the byte that broke the sequence
+      cp = 0xFFFD;
       return false;
     }
-    *cp = (*cp << 6) | (byte(i) & 0x3F);
+    cp = (cp << 6) | (byte(i) & 0x3F);
   }
-  *pos = i;
-  return *cp >= min && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF);
+  pos = i;
+  if (cp < min || cp > 0x10FFFF) {
+    cp = 0xFFFD;
+    return false;
+  }
+  return !(cp >= 0xD800 && cp <= 0xDFFF);
 }
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   size_t pos = 0;
-  uint32_t cp;
+  char32_t cp;
   while (pos < bytes.size()) {
-    if (!NextCodePoint(bytes, &pos, &cp)) return false;
+    if (!ReadUtf8(bytes, pos, cp)) return false;
   }
   return true;
 }
@@ -81,8 +86,8 @@ std::string Utf8ToText(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     const size_t start = pos;
-    uint32_t cp;
-    if (NextCodePoint(bytes, &pos, &cp)) {
+    char32_t cp;
+    if (ReadUtf8(bytes, pos, cp)) {
       out.append(bytes.substr(start, pos - start));
     } else {
       out.append(kReplacement);
@@ -101,8 +106,8 @@ std::string TextToUtf16(std::string_view text) {
   };
   size_t pos = 0;
   while (pos < text.size()) {
-    uint32_t cp;
-    if (!NextCodePoint(text, &pos, &cp)) cp = 0xFFFD;
+    char32_t cp;
+    if (!ReadUtf8(text, pos, cp)) cp = 0xFFFD;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put(0xD800 + (cp >> 10));
@@ -126,12 +131,10 @@ std::string Utf16ToText(std::string_view utf16le) {
     uint32_t u = unit(i);
     if (u == 0) break;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-      AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00), &out);
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      out.append(kReplacement);
     } else {
-      AppendUtf8(u, &out);
+      AppendUtf8(out, u);
     }
   }
   return out;
@@ -261,8 +264,8 @@ std::string Utf8ToGbk(std::string_view utf8) {
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
   while (pos < valid.size()) {
     const size_t start = pos;
-    uint32_t cp;
-    NextCodePoint(valid, &pos, &cp);
+    char32_t cp;
+    ReadUtf8(valid, pos, cp);
     char* in_ptr = const_cast<char*>(valid.data() + start);
     size_t in_left = pos - start;
     std::array<char, 8> buf;

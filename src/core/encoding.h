@@ -7,6 +7,13 @@
 
 namespace bw::core {
 
+// Decodes the UTF-8 sequence at text[pos] and moves pos past it (at least one byte); pos < text.size().
+// A malformed, overlong or out-of-range sequence gives U+FFFD and false, its maximal invalid prefix consumed.
+// A surrogate written in three bytes gives its value and false, so that CESU-8 readers can pair it.
+bool ReadUtf8(std::string_view text, size_t& pos, char32_t& cp);
+// Appends the UTF-8 form of one code point; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // UTF-8 text → UTF-16LE bytes including one terminating zero unit; empty text gives empty bytes.
 std::string TextToUtf16(std::string_view text);
 // UTF-16LE bytes → UTF-8 text, stopping at the first zero unit; unpaired surrogates become U+FFFD.

@@ -13,6 +13,14 @@ namespace bw::core {
 // text as one piece (or nothing for an empty text).
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
 
+// The lines of a text without their ends. \n, \r\n, \r\r\n and a lone \r each end one line (tools write all
+// four; aria2c redraws its progress line after a lone \r). Empty lines in between are kept; a missing final
+// line end loses nothing and a final line end adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The text without leading and trailing ASCII blanks (space, tab, CR, LF, vertical tab, form feed).
+std::string_view Trim(std::string_view text);
+
 // 1-based position of the first occurrence of needle, or -1 when absent or when either text is empty.
 // ignore_case folds ASCII letters only.
 long FindText(std::string_view text, std::string_view needle, bool ignore_case = false);

@@ -1,21 +1,10 @@
 #include "core/tool_output.h"
 
+#include "core/text.h"
+
 namespace bw::core {
 
 namespace {
-
-// Splits normalised text into lines without their \n; a final line without \n is kept.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return lines;
-}
 
 bool IsDaemonChatter(std::string_view line) { return line.substr(0, 2) == "* "; }
 
@@ -66,7 +55,7 @@ ToolOutput RunTool(const Command& command) { return RunTool(DefaultRunner(), com
 
 std::string KeepLinesContaining(std::string_view text, std::string_view needle) {
   std::string kept;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (line.find(needle) != std::string_view::npos) {
       kept.append(line);
       kept += '\n';
@@ -79,7 +68,7 @@ std::vector<ListedDevice> ParseAdbDevices(std::string_view raw) {
   std::string text = NormaliseLineEnds(raw);
   std::vector<ListedDevice> devices;
   bool in_block = false;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (!in_block) {
       in_block = line.substr(0, kDevicesHeader.size()) == kDevicesHeader;
       continue;
@@ -95,7 +84,7 @@ std::vector<ListedDevice> ParseAdbDevices(std::string_view raw) {
 std::vector<ListedDevice> ParseFastbootDevices(std::string_view raw) {
   std::string text = NormaliseLineEnds(raw);
   std::vector<ListedDevice> devices;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (line.empty() || StartsWithBlank(line)) continue;
     devices.push_back(SplitDeviceLine(line));
   }
@@ -123,7 +112,7 @@ std::optional<UnreachableDevice> UnreachableDeviceOf(const Command& command, con
   if (command.args.size() < 3 || command.args[0] != "-s" || command.args[1].empty()) return std::nullopt;
   if (result.end != RunEnd::kExited || result.exit_status == 0) return std::nullopt;
   const std::string text = NormaliseLineEnds(result.output);
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (IsDaemonChatter(line)) continue;
     for (std::string_view prefix : {"error: ", "adb: ", "adb.exe: "}) {
       if (!line.starts_with(prefix)) continue;

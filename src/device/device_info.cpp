@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/adb_commands.h"
 #include "core/encoding.h"
 #include "core/text.h"
 #include "core/tool_output.h"
@@ -51,12 +52,6 @@ std::string Script(const std::array<const char*, N>& commands) {
   return script;
 }
 
-core::Command ScriptCommand(const std::string& tool_dir, const std::string& serial,
-                            const std::string& script) {
-  if (serial.empty()) return {};
-  return core::Command{core::ToolProgram(tool_dir, core::kAdbTool), {"-s", serial, "shell", script}, {}};
-}
-
 struct ScriptRun {
   InfoProblem problem = InfoProblem::kNone;
   std::vector<std::string> sections;  // exactly the script's command count when problem is kNone
@@ -80,7 +75,7 @@ ScriptRun RunScript(core::CommandRunner& runner, const std::string& tool_dir, co
     run.problem = InfoProblem::kNotConnected;
     return run;
   }
-  const core::CommandResult result = runner.Run(ScriptCommand(tool_dir, serial, script), control);
+  const core::CommandResult result = runner.Run(core::AdbShell(tool_dir, serial, {script}), control);
   switch (result.end) {
     case core::RunEnd::kCouldNotStart:
       run.problem = InfoProblem::kToolBroken;
@@ -108,15 +103,9 @@ ScriptRun RunScript(core::CommandRunner& runner, const std::string& tool_dir, co
   return run;
 }
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return std::string(text);
+std::string Line(const char* label, std::string_view value) {
+  return label + std::string(core::Trim(value)) + "\n\n";
 }
-
-std::string Line(const char* label, std::string_view value) { return label + Trimmed(value) + "\n\n"; }
 
 void FillInformation(const std::vector<std::string>& s, DeviceInfo& info) {
   std::string cpu = CpuModelFromCpuinfo(s[kCpuinfo]);

@@ -15,16 +15,10 @@ constexpr float kTolerance = 1e-7F;
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trim(std::string_view text) {
-  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::vector<std::string> NonEmptyLines(std::string_view output) {
   std::vector<std::string> lines;
   for (std::string& line : core::SplitText(core::NormaliseLineEnds(output), "\n")) {
-    if (!Trim(line).empty()) lines.push_back(std::move(line));
+    if (!core::Trim(line).empty()) lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -45,8 +39,8 @@ std::vector<std::string> Fields(std::string_view line) {
 // The value after "label:" on the first line that starts with it (leading blanks ignored), trimmed.
 std::optional<std::string> ValueOfLine(const std::vector<std::string>& lines, std::string_view label) {
   for (const std::string& line : lines) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.starts_with(label)) return Trim(std::string_view(trimmed).substr(label.size()));
+    const std::string_view trimmed = core::Trim(line);
+    if (trimmed.starts_with(label)) return std::string(core::Trim(trimmed.substr(label.size())));
   }
   return std::nullopt;
 }
@@ -128,7 +122,7 @@ int Clamp(long long percent) { return static_cast<int>(std::clamp<long long>(per
 std::string CpuModelFromCpuinfo(std::string_view cpuinfo) {
   const std::string text = core::NormaliseLineEnds(cpuinfo);
   for (const char* marker : {"Hardware", "model name"}) {
-    const std::string model = Trim(core::TextAfterLast(core::TextBetween(text, marker, "\n"), ": "));
+    const std::string model(core::Trim(core::TextAfterLast(core::TextBetween(text, marker, "\n"), ": ")));
     if (!model.empty()) return model;
   }
   return {};
@@ -167,15 +161,15 @@ std::optional<Gauge> CpuGauge(std::string_view dumpsys_cpuinfo, std::string_view
     return line.find("% TOTAL") != std::string::npos;
   });
   if (total == lines.rend()) return std::nullopt;
-  const std::string load_text = Trim(core::TextBeforeFirst(*total, "% TOTAL"));
+  const std::string load_text(core::Trim(core::TextBeforeFirst(*total, "% TOTAL")));
   if (load_text.empty() || load_text.front() < '0' || load_text.front() > '9') return std::nullopt;
   const long load = core::LeadingInteger(load_text);
   if (load > 100) return std::nullopt;
   Gauge gauge;
   gauge.percent = static_cast<int>(load);
   const std::string abi = core::NormaliseLineEnds(cpu_abi);
-  gauge.caption = "CPU：" + AbiWording(Trim(abi.substr(0, abi.find('\n'))));
-  gauge.label = Trim(core::TextBeforeFirst(*total, " TOTAL"));
+  gauge.caption = "CPU：" + AbiWording(core::Trim(abi.substr(0, abi.find('\n'))));
+  gauge.label = std::string(core::Trim(core::TextBeforeFirst(*total, " TOTAL")));
   return gauge;
 }
 
@@ -186,9 +180,9 @@ Gauge RamGauge(std::string_view dumpsys_meminfo, std::string_view memory_size) {
   long long used = 0;
   for (const std::string& line : NonEmptyLines(dumpsys_meminfo)) {
     if (total == 0 && line.find("Total RAM:") != std::string::npos)
-      total = GroupedNumber(Trim(core::TextAfterLast(line, "Total RAM:")));
+      total = GroupedNumber(core::Trim(core::TextAfterLast(line, "Total RAM:")));
     if (used == 0 && line.find("Used RAM:") != std::string::npos)
-      used = GroupedNumber(Trim(core::TextAfterLast(line.substr(0, line.find('(')), "Used RAM:")));
+      used = GroupedNumber(core::Trim(core::TextAfterLast(line.substr(0, line.find('(')), "Used RAM:")));
   }
   if (total > 0) gauge.percent = Clamp(used * 100 / total);
   gauge.label = std::to_string(gauge.percent) + "%";

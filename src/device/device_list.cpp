@@ -129,9 +129,7 @@ DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool 
     return {ModelFromGetprop(result), {}, result.end == core::RunEnd::kTimedOut};
   }
   if (bare.empty()) return {};
-  const core::Command command{
-      core::ToolProgram(tools.tool_dir, core::kAdbTool), {"-s", bare, "shell", DeviceProbeScript()}, {}};
-  core::CommandResult result = Run(tools, command);
+  core::CommandResult result = Run(tools, core::AdbShell(tools.tool_dir, bare, {DeviceProbeScript()}));
   if (result.end == core::RunEnd::kTimedOut) return {{}, {}, true};
   const std::vector<std::string> sections = SplitSections(result.output, kProbeSeparator);
   // Only a script that ran answers: otherwise the output is adb's complaint, not a model.

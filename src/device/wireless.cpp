@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/text.h"
+
 namespace bw::device {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
@@ -111,7 +106,7 @@ bool ValidPairingCode(std::string_view text) {
 }
 
 std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text, std::string* error) {
-  text = Trim(text);
+  text = core::Trim(text);
   std::string_view host = text;
   std::string_view port;
   bool has_port = false;
@@ -160,9 +155,9 @@ std::optional<NetworkAddress> ParseNetworkAddress(std::string_view text, std::st
 
 WirelessRequest ReadWirelessForm(std::string_view ip, std::string_view port, std::string_view code) {
   WirelessRequest request;
-  ip = Trim(ip);
-  port = Trim(port);
-  code = Trim(code);
+  ip = core::Trim(ip);
+  port = core::Trim(port);
+  code = core::Trim(code);
   std::string_view host = ip;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (!ValidHost(host)) {
@@ -199,7 +194,7 @@ ConnectOutcome ClassifyConnectAnswer(std::string_view output) {
   // Line starts only: a host name may itself hold the word "connected".
   bool authorisation = false;
   for (std::string_view line : Split(output, '\n')) {
-    line = Trim(line);
+    line = core::Trim(line);
     if (StartsWith(line, "connected to ") || StartsWith(line, "already connected to ")) {
       return ConnectOutcome::kConnected;
     }
@@ -224,7 +219,7 @@ ConnectOutcome JudgeConnect(std::string_view connect_output, const std::vector<c
 
 PairOutcome ClassifyPairAnswer(std::string_view output) {
   for (std::string_view line : Split(output, '\n')) {
-    line = Trim(line);
+    line = core::Trim(line);
     if (StartsWith(line, "Successfully paired to ")) return PairOutcome::kPaired;
     if (line == "adb: unknown command pair") return PairOutcome::kUnsupported;
   }

@@ -6,7 +6,6 @@
 
 #include "core/files.h"
 #include "extensions/catalogue.h"
-#include "system/system_commands.h"
 #include "toolkit/download.h"
 
 namespace bw::extensions {
@@ -135,29 +134,9 @@ std::optional<ExtensionLaunch> ExtensionLaunchFor(const std::string& extension_p
                                                   const std::string& run_dir, const std::string& tool_dir,
                                                   std::string_view path_value,
                                                   const IsExecutable& is_executable) {
-  const std::string script = extension_path + "/" + kRunScript;
   // Through sh, so a script unpacked without its executable bit still runs.
-  struct Candidate {
-    const char* name;
-    std::vector<std::string> args;
-  };
-  const std::vector<Candidate> candidates = {
-      {"x-terminal-emulator", {"-e", "sh", script}},
-      {"gnome-terminal", {"--working-directory=" + run_dir, "--", "sh", script}},
-      {"konsole", {"--workdir", run_dir, "-e", "sh", script}},
-      {"xfce4-terminal", {"--working-directory=" + run_dir, "-x", "sh", script}},
-      {"xterm", {"-e", "sh", script}},
-  };
-  std::string tools = tool_dir;
-  while (tools.size() > 1 && tools.back() == '/') tools.pop_back();
-  for (const Candidate& candidate : candidates) {
-    const std::string program = system::FindProgram(candidate.name, {}, path_value, is_executable);
-    if (program.empty()) continue;
-    std::string path = tools;
-    if (!path_value.empty()) path += ":" + std::string(path_value);
-    return ExtensionLaunch{program, candidate.args, run_dir, path};
-  }
-  return std::nullopt;
+  return core::FindTerminal(run_dir, tool_dir, path_value, is_executable,
+                            {"sh", extension_path + "/" + kRunScript});
 }
 
 }  // namespace bw::extensions

@@ -10,6 +10,7 @@
 
 #include "core/command_runner.h"
 #include "core/run_control.h"
+#include "core/terminal.h"
 #include "net/share_link.h"
 #include "net/web_client.h"
 #include "toolkit/archive.h"
@@ -66,14 +67,8 @@ void ClearExtensionCache(const std::string& run_dir);
 
 // How an extension is started: its script in the desktop's terminal emulator, in the run directory, with
 // the tool folder first on PATH.
-struct ExtensionLaunch {
-  std::string program;
-  std::vector<std::string> args;
-  std::string working_dir;
-  std::string path_value;
-};
-
-using IsExecutable = std::function<bool(const std::string& path)>;
+using ExtensionLaunch = core::TerminalLaunch;
+using core::IsExecutable;
 // nullopt when no terminal emulator is found on PATH (x-terminal-emulator, gnome-terminal, konsole,
 // xfce4-terminal, xterm).
 std::optional<ExtensionLaunch> ExtensionLaunchFor(const std::string& extension_path,

@@ -1,6 +1,5 @@
-// The adb calls of the screen, key, text and screenshot tools that the shared command list lacks, the key
-// tables, and the checks of what the user typed into the density and size boxes. A device call built with an
-// empty serial is refused (an empty Command: nothing can reach whichever device happens to be attached).
+// The key tables of the screen, key and text tools, and the checks of what the user typed into the density
+// and size boxes (their adb calls are in core/adb_commands).
 #pragma once
 
 #include <array>
@@ -8,20 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command.h"
-
 namespace bw::input {
-
-// "adb -s SERIAL exec-out screencap -p": the PNG arrives on standard output, with no file on the device.
-core::Command AdbExecOutScreencap(const std::string& tool_dir, const std::string& serial);
-// "adb -s SERIAL shell input text ARG": arg is what EscapeForInputText made, quoted for the device shell.
-core::Command AdbTypeText(const std::string& tool_dir, const std::string& serial, const std::string& arg);
-// "adb -s SERIAL shell screencap -p DEVICE_PATH", the first step of the two-run capture.
-core::Command AdbScreencapToDevice(const std::string& tool_dir, const std::string& serial,
-                                   const std::string& device_path);
-// "adb -s SERIAL pull DEVICE_PATH LOCAL".
-core::Command AdbPullScreen(const std::string& tool_dir, const std::string& serial,
-                            const std::string& device_path, const std::string& local);
 
 // How the device file of one two-run capture is named: each capture takes a file of its own in
 // /data/local/tmp (core::UniqueDeviceFileName), so a capture beside another never pulls the other's picture.

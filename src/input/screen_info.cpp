@@ -8,19 +8,12 @@
 namespace bw::input {
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 // The value on the last line that starts with label ("Physical size:"), trimmed; empty when none.
 std::string ValueOf(const std::string& text, std::string_view label) {
   std::string value;
   for (const std::string& line : core::SplitText(text, "\n")) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.rfind(label, 0) == 0) value = Trim(std::string_view(trimmed).substr(label.size()));
+    const std::string_view trimmed = core::Trim(line);
+    if (trimmed.rfind(label, 0) == 0) value = core::Trim(trimmed.substr(label.size()));
   }
   return value;
 }

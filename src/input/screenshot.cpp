@@ -110,7 +110,7 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   core::CreateDirectoryTree(ScreenshotDir(run_dir));
   result.path = ScreenshotPath(run_dir);
 
-  const core::CommandResult direct = runner.Run(AdbExecOutScreencap(tool_dir, serial), control);
+  const core::CommandResult direct = runner.Run(core::AdbExecOutScreencap(tool_dir, serial), control);
   if (direct.end == core::RunEnd::kExited) {
     if (std::optional<std::string> png = PngFromCapture(direct.output)) {
       result.ok = core::WriteFileAtomic(result.path, *png);
@@ -129,14 +129,14 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   result.road = CaptureRoad::kPull;
   const std::string device_path =
       core::DeviceTempPath(core::UniqueDeviceFileName(kDeviceScreenPrefix, kDeviceScreenExtension));
-  const core::CommandResult shot = runner.Run(AdbScreencapToDevice(tool_dir, serial, device_path), control);
+  const core::CommandResult shot = runner.Run(core::AdbScreencap(tool_dir, serial, device_path), control);
   if (shot.end != core::RunEnd::kExited || DeviceUnreachable(shot.output)) {
     result.error = EndText(shot);
     return result;
   }
   const std::string pulled =
       ScreenshotDir(run_dir) + "." + core::UniqueDeviceFileName("screen-pull-", kDeviceScreenExtension);
-  const core::CommandResult pull = runner.Run(AdbPullScreen(tool_dir, serial, device_path, pulled), control);
+  const core::CommandResult pull = runner.Run(core::AdbPull(tool_dir, serial, device_path, pulled), control);
   runner.Run(core::AdbRemoveFile(tool_dir, serial, device_path),
              core::RunControl{std::nullopt, kRemoveLimit});
   std::string bytes;

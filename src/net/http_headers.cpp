@@ -29,12 +29,6 @@ constexpr DefaultLine kWebRequestDefaults[] = {
     {"Cache-Control: ", "Cache-Control: no-cache", false},
 };
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool Contains(std::string_view text, std::string_view needle, bool ignore_case) {
   return core::FindText(text, needle, ignore_case) > 0;
 }
@@ -104,18 +98,21 @@ std::string ExtractSetCookies(const std::vector<std::string>& lines) {
     if (line.size() < kPrefix.size() || core::AsciiLower(line.substr(0, kPrefix.size())) != kPrefix) continue;
     size_t semicolon = line.find(';', kPrefix.size());
     if (semicolon == std::string::npos) continue;
-    std::string_view item = Trim(std::string_view(line).substr(kPrefix.size(), semicolon - kPrefix.size()));
+    std::string_view item =
+        core::Trim(std::string_view(line).substr(kPrefix.size(), semicolon - kPrefix.size()));
     if (!out.empty()) out.append("; ");
     out.append(item);
   }
   return out;
 }
 
-std::string CookieName(std::string_view item) { return std::string(Trim(item.substr(0, item.find('=')))); }
+std::string CookieName(std::string_view item) {
+  return std::string(core::Trim(item.substr(0, item.find('='))));
+}
 
 std::string MergeCookies(std::string_view old_cookies, std::string_view new_cookies) {
   auto items = [](std::string_view text) {
-    std::string trimmed(Trim(text));
+    std::string trimmed(core::Trim(text));
     if (trimmed.ends_with(';')) trimmed.push_back(' ');
     return core::SplitText(trimmed, "; ");
   };

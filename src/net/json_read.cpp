@@ -3,7 +3,6 @@
 
 #include "core/encoding.h"
 #include "net/json_document.h"
-#include "net/utf16.h"
 
 namespace bw::net {
 
@@ -88,7 +87,7 @@ std::string DecodeString(std::string_view source, bool decode_unicode) {
         i += 6;
       }
     }
-    AppendUtf8(out, code_point);  // a lone surrogate becomes U+FFFD
+    core::AppendUtf8(out, code_point);  // a lone surrogate becomes U+FFFD
   }
   return out;
 }

@@ -13,9 +13,6 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 code units → UTF-8; surrogate pairs are combined, a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
-// Appends the UTF-8 form of one code point (surrogates and values past U+10FFFF become U+FFFD).
-void AppendUtf8(std::string& out, char32_t code_point);
-
 // Decodes CESU-8 and plain UTF-8 alike (a surrogate pair written as two three-byte sequences is combined),
 // as the script engine hands strings out; invalid bytes become U+FFFD.
 std::string CesuToUtf8(std::string_view bytes);

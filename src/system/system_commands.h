@@ -1,13 +1,10 @@
-// The system tools' Qt-free part: the advanced-reboot targets, where the mirroring and terminal programs are
-// found, how the terminal is opened in the tool folder, and the signs of a failed adb answer.
+// The system tools' Qt-free part: the advanced-reboot targets and the signs of a failed adb answer (programs
+// and the terminal are found by core/terminal).
 #pragma once
 
 #include <array>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/command.h"
 
@@ -41,27 +38,6 @@ std::string CaptivePortalCheckUrl(const char* environment_value);
 // adb's own folder (core::UniqueDeviceFileName), never the user's storage.
 inline constexpr const char* kDeviceModulePrefix = "bw-module-";
 inline constexpr const char* kDeviceModuleExtension = ".zip";
-
-// True when the program at this path exists and may be run.
-using IsExecutable = std::function<bool(const std::string& path)>;
-
-// A program in the tool folder, else the first one of that name on PATH (path_value: the PATH text, entries
-// separated by ':' — ';' on Windows — relative entries skipped). Empty when neither has it.
-std::string FindProgram(std::string_view name, const std::string& tool_dir, std::string_view path_value,
-                        const IsExecutable& is_executable);
-
-// How the desktop's terminal is opened in the tool folder.
-struct TerminalLaunch {
-  std::string program;            // full path of the terminal emulator
-  std::vector<std::string> args;  // its options naming the working folder, where it has them
-  std::string working_dir;        // the tool folder
-  std::string path_value;         // PATH for the terminal: the tool folder first, then the given PATH
-};
-
-// The first terminal emulator found on PATH: x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal,
-// xterm. nullopt when there is none.
-std::optional<TerminalLaunch> FindTerminal(const std::string& tool_dir, std::string_view path_value,
-                                           const IsExecutable& is_executable);
 
 // True when adb's answer shows the command failed ("error:", "Failure", "Exception", "not found", "denied",
 // "Permission denied", "inaccessible"), as the success messages are only shown without such a sign.

@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/helper_commands.h"
+#include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
 
@@ -12,12 +13,6 @@ namespace bw::toolkit {
 namespace {
 
 constexpr std::string_view kEverythingOk = "Everything is Ok";
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // A Unix mode word ("lrwxrwxrwx") inside "A lrwxrwxrwx" or "Mode = lrwxrwxrwx".
 bool ModeSaysLink(std::string_view value) {
@@ -125,13 +120,13 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
     if (end == std::string::npos) end = output.size();
     std::string_view line(output.data() + pos, end - pos);
     pos = end + 1;
-    if (Trim(line).empty()) {
+    if (core::Trim(line).empty()) {
       finish();
       continue;
     }
     size_t equals = line.find(" = ");
-    std::string_view key =
-        equals == std::string_view::npos ? Trim(line.substr(0, line.find('='))) : line.substr(0, equals);
+    std::string_view key = equals == std::string_view::npos ? core::Trim(line.substr(0, line.find('=')))
+                                                            : line.substr(0, equals);
     std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 3);
     if (key == "Path") {
       finish();
@@ -140,9 +135,9 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
     }
     if (!current) continue;
     if (key == "Folder") {
-      current->folder = Trim(value) == "+";
+      current->folder = core::Trim(value) == "+";
     } else if (key == "Attributes") {
-      if (Trim(value).starts_with("D")) current->folder = true;
+      if (core::Trim(value).starts_with("D")) current->folder = true;
       if (ModeSaysLink(value)) current->link = true;
     } else if (key == "Mode") {
       if (ModeSaysLink(value)) current->link = true;

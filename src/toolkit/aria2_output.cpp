@@ -2,36 +2,13 @@
 
 #include <charconv>
 
+#include "core/text.h"
+
 namespace bw::toolkit {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// Lines of text, each without its end; a lone \r counts as an end too.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    // \r\n and \r\r\n are one end.
-    if (text[i] == '\r' && text.substr(i + 1, 1) == "\n") {
-      i += 1;
-    } else if (text[i] == '\r' && text.substr(i + 1, 2) == "\r\n") {
-      i += 2;
-    }
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 bool IsRule(std::string_view line) {
-  line = Trim(line);
+  line = core::Trim(line);
   return !line.empty() && line.find_first_not_of("=+") == std::string_view::npos;
 }
 
@@ -39,37 +16,38 @@ bool IsRule(std::string_view line) {
 
 std::vector<Aria2ResultRow> ParseAria2Summary(std::string_view output) {
   std::vector<Aria2ResultRow> rows;
-  const std::vector<std::string_view> lines = Lines(output);
+  const std::vector<std::string_view> lines = core::SplitLines(output);
   size_t i = 0;
   // The last table wins: an earlier "Download Results:" could only come from a quoted text.
   size_t table = lines.size();
   for (; i < lines.size(); ++i) {
-    if (Trim(lines[i]) == "Download Results:") table = i;
+    if (core::Trim(lines[i]) == "Download Results:") table = i;
   }
   if (table == lines.size()) return rows;
   i = table + 1;
   // Header ("gid   |stat|avg speed  |path/URI"), then the rule.
   while (i < lines.size() && !IsRule(lines[i])) {
-    if (Trim(lines[i]).empty()) return rows;
+    if (core::Trim(lines[i]).empty()) return rows;
     ++i;
   }
   for (++i; i < lines.size(); ++i) {
     std::string_view line = lines[i];
-    if (Trim(line).empty()) break;
+    if (core::Trim(line).empty()) break;
     size_t bar1 = line.find('|');
     size_t bar2 = bar1 == std::string_view::npos ? bar1 : line.find('|', bar1 + 1);
     size_t bar3 = bar2 == std::string_view::npos ? bar2 : line.find('|', bar2 + 1);
     if (bar3 == std::string_view::npos) break;
     // The path is everything after the third bar, since a file name may hold a bar itself.
-    rows.push_back(Aria2ResultRow{
-        std::string(Trim(line.substr(0, bar1))), std::string(Trim(line.substr(bar1 + 1, bar2 - bar1 - 1))),
-        std::string(Trim(line.substr(bar2 + 1, bar3 - bar2 - 1))), std::string(line.substr(bar3 + 1))});
+    rows.push_back(Aria2ResultRow{std::string(core::Trim(line.substr(0, bar1))),
+                                  std::string(core::Trim(line.substr(bar1 + 1, bar2 - bar1 - 1))),
+                                  std::string(core::Trim(line.substr(bar2 + 1, bar3 - bar2 - 1))),
+                                  std::string(line.substr(bar3 + 1))});
   }
   return rows;
 }
 
 std::optional<Aria2Progress> ParseAria2ProgressLine(std::string_view line) {
-  line = Trim(line);
+  line = core::Trim(line);
   if (line.size() < 4 || !line.starts_with("[#") || line.back() != ']') return std::nullopt;
   line = line.substr(2, line.size() - 3);
   std::vector<std::string_view> words;

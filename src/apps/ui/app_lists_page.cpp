@@ -11,6 +11,7 @@
 
 #include "apps/label_cache.h"
 #include "apps/package_ops.h"
+#include "core/device_quote.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
 
@@ -224,7 +225,7 @@ void AppListsPage::LoadSystem() {
 void AppListsPage::AppItemClicked(QListWidget* list, int index) {
   if (multi_select_ || index < 0 || index >= list->count()) return;
   const std::string package = PackageOf(list->item(index));
-  if (!PackageNameAccepted(package)) return;
+  if (!core::IsAndroidPackageName(package)) return;
   ui_.SetClipboardText(package);
   if (show_package_) show_package_(package);
   ui_.ShowTrayNotice({"提示", "已复制到剪贴板！", {}, core::NoticeKind::kInformation, 10});

@@ -13,6 +13,7 @@
 #include "apps/tool_runs.h"
 #include "apps/ui/app_page.h"
 #include "core/adb_commands.h"
+#include "core/device_quote.h"
 
 namespace bw::apps::ui {
 
@@ -27,7 +28,7 @@ bool AppPage::RequireDevice() { return !require_device_ || require_device_(); }
 
 std::string AppPage::CheckedPackageName() {
   const std::string name = package_box_->text().toStdString();
-  if (PackageNameAccepted(name)) return name;
+  if (core::IsAndroidPackageName(name)) return name;
   ui_.MessageBox("非法的软件包名！", "错误", kErrorBox);
   return {};
 }

@@ -110,7 +110,7 @@ void KeysControls::SendText() {
           "警告", kWarningBox);
       return;
     }
-    commands = {AdbTypeText(g.ToolDir, serial, *escaped)};
+    commands = {core::AdbInputText(g.ToolDir, serial, *escaped)};
   }
   send_button_->setEnabled(false);
   core::CommandRunner* runner = services_.runner;

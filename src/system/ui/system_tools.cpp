@@ -13,6 +13,7 @@
 #include "core/device_staging.h"
 #include "core/encoding.h"
 #include "core/helper_commands.h"
+#include "core/terminal.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "system/system_commands.h"
@@ -126,7 +127,7 @@ void SystemTools::StartMirroring() {
   if (!window_.RequireDevice()) return;
   const std::string serial = context_.globals->Current.Get().serial;
   const std::string scrcpy =
-      FindProgram(core::kScrcpyTool, context_.tool_dir(), PathValue(), IsExecutableFile);
+      core::FindProgram(core::kScrcpyTool, context_.tool_dir(), PathValue(), IsExecutableFile);
   if (scrcpy.empty()) {
     context_.ui->MessageBox(
         "找不到投屏程序scrcpy：工具文件夹中没有它，系统中也没有安装它。\n"
@@ -242,8 +243,8 @@ void SystemTools::FlashMagiskModule() {
 }
 
 void SystemTools::OpenTerminal() {
-  const std::optional<TerminalLaunch> launch =
-      FindTerminal(context_.tool_dir(), PathValue(), IsExecutableFile);
+  const std::optional<core::TerminalLaunch> launch =
+      core::FindTerminal(context_.tool_dir(), context_.tool_dir(), PathValue(), IsExecutableFile);
   if (!launch) {
     context_.ui->MessageBox(
         "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",

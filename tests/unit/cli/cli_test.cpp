@@ -287,7 +287,7 @@ TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
   EXPECT_EQ(JsonString("x\xff"
                        "y"),
             "\"x\xEF\xBF\xBDy\"");
-  EXPECT_EQ(JsonString("\xe4\xb8"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");  // cut-off sequence
+  EXPECT_EQ(JsonString("\xe4\xb8"), "\"\xEF\xBF\xBD\"");  // a cut-off sequence is one bad character
   JsonWriter json;
   json.BeginObject()
       .Key("a")

@@ -60,7 +60,12 @@ std::vector<DeviceCase> DeviceCases() {
       {[](S s) { return AdbReboot(kToolDir, s, "bootloader"); }, {"reboot", "bootloader"}},
       {[](S s) { return AdbReboot(kToolDir, s, "-p"); }, {"reboot", "-p"}},
       {[](S s) { return AdbTcpip(kToolDir, s, 5555); }, {"tcpip", "5555"}},
-      {[](S s) { return AdbRoot(kToolDir, s); }, {"root"}},
+      {[](S s) { return AdbExecOutScreencap(kToolDir, s); }, {"exec-out", "screencap", "-p"}},
+      {[](S s) { return AdbDevice(kToolDir, s, {"get-state"}); }, {"get-state"}},
+      {[](S s) {
+         return AdbShell(kToolDir, s, {"id", "-u"});
+       },
+       {"shell", "id", "-u"}},
       {[](S s) { return AdbGetprop(kToolDir, s, "ro.product.model"); },
        {"shell", "getprop", "ro.product.model"}},
       {[](S s) { return AdbWmSize(kToolDir, s); }, {"shell", "wm", "size"}},
@@ -101,14 +106,10 @@ std::vector<DeviceCase> DeviceCases() {
       {[](S s) { return AdbScreencap(kToolDir, s, "/data/local/tmp/screen.png"); },
        {"shell", "screencap", "-p", "/data/local/tmp/screen.png"}},
       {[](S s) { return AdbDumpsys(kToolDir, s, "battery"); }, {"shell", "dumpsys", "battery"}},
-      {[](S s) { return AdbCat(kToolDir, s, "/proc/meminfo"); }, {"shell", "cat", "/proc/meminfo"}},
-      {[](S s) { return AdbDiskFreeData(kToolDir, s); }, {"shell", "df", "-h", "/data"}},
-      {[](S s) { return AdbAppProcesses(kToolDir, s); }, {"shell", "ps", "|", "grep", "u0"}},
       {[](S s) { return AdbRemoveFile(kToolDir, s, "/data/local/tmp/temp.apk"); },
        {"shell", "rm", "/data/local/tmp/temp.apk"}},
       {[](S s) { return AdbMakeExecutable(kToolDir, s, "/data/local/tmp/aapt"); },
        {"shell", "chmod", "0755", "/data/local/tmp/aapt"}},
-      {[](S s) { return AdbListAppDirs(kToolDir, s); }, {"shell", "ls", "-d", "/data/app/*"}},
       {[](S s) { return AdbDeviceBadging(kToolDir, s, "/data/app/com.a.b-1/base.apk"); },
        {"shell", "/data/local/tmp/aapt", "d", "badging", "/data/app/com.a.b-1/base.apk"}},
       {[](S s) { return AdbPushedSize(kToolDir, s, "temp.apk"); },
@@ -219,8 +220,6 @@ TEST(AdbCommandsTest, HostileValuesAreOneWordOnTheDevice) {
   // The module path is quoted twice: once for su's own shell, once for adb's.
   EXPECT_EQ(DeviceShellWords(AdbInstallMagiskModule(kToolDir, kSerial, "/sdcard/my mod's.zip")),
             (Args{"su", "-c", "magisk --install-module '/sdcard/my mod'\\''s.zip'"}));
-  // The fixed pipe and glob are meant for the device's shell and stay unquoted.
-  EXPECT_EQ(DeviceShellWords(AdbListAppDirs(kToolDir, kSerial)).size(), 3u);
 }
 
 }  // namespace

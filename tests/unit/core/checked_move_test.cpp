@@ -153,12 +153,5 @@ TEST_F(MoveFileIfValidTest, MovesAcrossFileSystemsByCopying) {
   fs::remove(target, ec);
 }
 
-TEST(PackageNameValidTest, NeedsADot) {
-  EXPECT_FALSE(PackageNameValid("com"));
-  EXPECT_FALSE(PackageNameValid(""));
-  EXPECT_TRUE(PackageNameValid("a.b"));
-  EXPECT_TRUE(PackageNameValid("com.android.settings"));
-}
-
 }  // namespace
 }  // namespace bw::core

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace bw::core {
 namespace {
 
@@ -64,6 +67,59 @@ TEST(Utf8ToText, KeepsValidTextAndReplacesInvalidBytes) {
   EXPECT_EQ(Utf8ToText("a\0b"s), "a\0b"s);
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // encoded surrogate
   EXPECT_TRUE(IsValidUtf8("中文"));
+}
+
+TEST(ReadUtf8, OneCodePointOrOneReplacementPerStep) {
+  struct Case {
+    std::string text;
+    char32_t cp;
+    size_t next;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"a", U'a', 1, true},
+      {"\xC3\xA9", U'\u00E9', 2, true},
+      {"\xE4\xB8\xAD", U'\u4E2D', 3, true},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
+      {"\xEF\xBF\xBD", 0xFFFD, 3, true},  // a real U+FFFD is valid
+      {"\xFF", 0xFFFD, 1, false},         // never a lead byte
+      {"\x80", 0xFFFD, 1, false},         // a lone continuation
+      {"\xE4\xB8", 0xFFFD, 2, false},     // cut off: one replacement for the prefix
+      {"\xE4\xB8"
+       "a",
+       0xFFFD, 2, false},                      // broken before "a", which is read next
+      {"\xE0\x80\x80", 0xFFFD, 3, false},      // overlong
+      {"\xF4\x90\x80\x80", 0xFFFD, 4, false},  // past U+10FFFF
+      {"\xED\xA0\x80", 0xD800, 3, false},      // a surrogate keeps its value for CESU-8 readers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    size_t pos = 0;
+    char32_t cp = 0;
+    EXPECT_EQ(ReadUtf8(c.text, pos, cp), c.valid);
+    EXPECT_EQ(cp, c.cp);
+    EXPECT_EQ(pos, c.next);
+  }
+}
+
+TEST(AppendUtf8, EncodesAndReplacesWhatUtf8CannotHold) {
+  struct Case {
+    char32_t cp;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {U'a', "a"},
+      {0xE9, "\xC3\xA9"},
+      {0x4E2D, "\xE4\xB8\xAD"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendUtf8(out, c.cp);
+    EXPECT_EQ(out, "x" + c.want) << static_cast<unsigned>(c.cp);
+  }
 }
 
 TEST(Gbk, RoundTripAndMissingCharacters) {

@@ -24,6 +24,45 @@ TEST(SplitText, DropsEmptyPiecesSoBlankLinesVanish) {
   for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.sep), c.want) << c.text;
 }
 
+TEST(SplitLines, EveryLineEndAndAMissingFinalOne) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> want;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\nb\r\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\nb\r\n\r\nc", {"a", "", "b", "", "c"}},
+      {"\n", {""}},
+      {"a\r\r\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.want) << c.text;
+}
+
+TEST(Trim, AsciiBlanksOnBothEndsOnly) {
+  struct Case {
+    std::string_view text, want;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"a", "a"},
+      {"  a b \r\n", "a b"},
+      {"\va\f", "a"},
+      {"\xe3\x80\x80"
+       "a",
+       "\xe3\x80\x80"
+       "a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Trim(c.text), c.want) << c.text;
+}
+
 TEST(FindText, OneBasedBytePositionsAndEmptyInputs) {
   EXPECT_EQ(FindText("hello", "l"), 3);
   EXPECT_EQ(FindText("hello", "hello"), 1);

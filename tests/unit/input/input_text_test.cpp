@@ -33,7 +33,7 @@ TEST(EscapeForInputText, SpacesBecomePercentSAndShellCharactersStayOneLiteralWor
     const std::optional<std::string> escaped = EscapeForInputText(c.text);
     ASSERT_TRUE(escaped.has_value());
     EXPECT_EQ(*escaped, c.escaped);
-    const core::Command command = AdbTypeText("/t/ADB/", "X1", *escaped);
+    const core::Command command = core::AdbInputText("/t/ADB/", "X1", *escaped);
     EXPECT_EQ(command.args, (std::vector<std::string>{"-s", "X1", "shell", "input", "text", c.shell_word}));
   }
 }
@@ -43,15 +43,6 @@ TEST(EscapeForInputText, RefusesWhatInputTextCannotType) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(EscapeForInputText(text).has_value());
   }
-}
-
-TEST(InputCommands, RefuseAnEmptySerial) {
-  EXPECT_EQ(AdbTypeText("/t/ADB/", "", "x"), core::Command{});
-  EXPECT_EQ(AdbExecOutScreencap("/t/ADB/", ""), core::Command{});
-  EXPECT_EQ(AdbScreencapToDevice("/t/ADB/", "", "/data/local/tmp/s.png"), core::Command{});
-  EXPECT_EQ(AdbPullScreen("/t/ADB/", "", "/data/local/tmp/s.png", "/tmp/s.png"), core::Command{});
-  EXPECT_EQ(AdbExecOutScreencap("/t/ADB/", "-X 1").args,
-            (std::vector<std::string>{"-s", "-X 1", "exec-out", "screencap", "-p"}));
 }
 
 TEST(ParseBoxNumber, AcceptsOnlyWholeNumbersInRange) {

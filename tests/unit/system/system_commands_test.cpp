@@ -39,62 +39,6 @@ TEST(SystemCommandsTest, CaptivePortalAddressIsASettingWithAGenerate204Default) 
   EXPECT_TRUE(std::string(kDefaultCaptivePortalCheckUrl).ends_with("/generate_204"));
 }
 
-// A fake file system: the set of executable paths.
-struct FakeFiles {
-  std::set<std::string> executables;
-  IsExecutable Check() const {
-    return [this](const std::string& path) { return executables.count(path) > 0; };
-  }
-};
-
-TEST(SystemCommandsTest, FindsAProgramInTheToolFolderFirstThenOnPath) {
-  struct Case {
-    std::set<std::string> executables;
-    std::string path_value;
-    std::string found;
-  };
-  const std::vector<Case> cases = {
-      {{kToolDir + "scrcpy", "/usr/bin/scrcpy"}, "/usr/bin", kToolDir + "scrcpy"},
-      {{"/usr/bin/scrcpy"}, "/usr/local/bin:/usr/bin", "/usr/bin/scrcpy"},
-      {{"/usr/local/bin/scrcpy", "/usr/bin/scrcpy"}, "/usr/local/bin/:/usr/bin", "/usr/local/bin/scrcpy"},
-      {{"bin/scrcpy", "/usr/bin/scrcpy"}, "bin::/usr/bin", "/usr/bin/scrcpy"},  // relative entries skipped
-      {{"/usr/bin/adb"}, "/usr/bin", ""},
-      {{}, "", ""},
-  };
-  for (const Case& c : cases) {
-    FakeFiles files{c.executables};
-    EXPECT_EQ(FindProgram("scrcpy", kToolDir, c.path_value, files.Check()), c.found) << c.path_value;
-  }
-}
-
-TEST(SystemCommandsTest, OpensTheFirstTerminalFoundInTheToolFolder) {
-  struct Case {
-    std::set<std::string> executables;
-    std::string program;
-    Args args;
-  };
-  const std::vector<Case> cases = {
-      {{"/usr/bin/x-terminal-emulator", "/usr/bin/xterm"}, "/usr/bin/x-terminal-emulator", {}},
-      {{"/usr/bin/gnome-terminal", "/usr/bin/xterm"},
-       "/usr/bin/gnome-terminal",
-       {"--working-directory=/opt/bw run/ADB"}},
-      {{"/usr/bin/konsole"}, "/usr/bin/konsole", {"--workdir", "/opt/bw run/ADB"}},
-      {{"/bin/xfce4-terminal"}, "/bin/xfce4-terminal", {"--working-directory=/opt/bw run/ADB"}},
-      {{"/bin/xterm"}, "/bin/xterm", {}},
-  };
-  for (const Case& c : cases) {
-    FakeFiles files{c.executables};
-    const std::optional<TerminalLaunch> launch = FindTerminal(kToolDir, "/usr/bin:/bin", files.Check());
-    ASSERT_TRUE(launch.has_value()) << c.program;
-    EXPECT_EQ(launch->program, c.program);
-    EXPECT_EQ(launch->args, c.args) << c.program;
-    EXPECT_EQ(launch->working_dir, "/opt/bw run/ADB");
-    EXPECT_EQ(launch->path_value, "/opt/bw run/ADB:/usr/bin:/bin");
-  }
-  FakeFiles none{{"/usr/bin/adb", kToolDir + "xterm"}};
-  EXPECT_FALSE(FindTerminal(kToolDir, "/usr/bin:/bin", none.Check()).has_value());
-}
-
 TEST(SystemCommandsTest, JudgesAdbAnswers) {
   struct Case {
     std::string output;
