@@ -119,17 +119,34 @@ std::vector<BatchOutcome> RunBatch(core::CommandRunner& runner, const core::RunC
       continue;
     }
     outcomes.push_back(RunBatchStep(runner, control, settings, packages[i]));
+    if (control.cancel && control.cancel->cancelled()) {
+      stopped = true;
+      if (outcomes.back().state != State::kDone) outcomes.back().state = State::kCancelled;
+    }
   }
   return outcomes;
 }
 
 std::string BatchSummaryText(BatchKind kind, const std::vector<BatchOutcome>& outcomes) {
-  int done = 0, failed = 0, not_run = 0;
+  int done = 0, failed = 0, not_run = 0, cancelled = 0;
   for (const BatchOutcome& outcome : outcomes) {
-    (outcome.state == State::kDone ? done : outcome.state == State::kFailed ? failed : not_run)++;
+    switch (outcome.state) {
+      case State::kDone:
+        ++done;
+        break;
+      case State::kFailed:
+        ++failed;
+        break;
+      case State::kNotRun:
+        ++not_run;
+        break;
+      case State::kCancelled:
+        ++cancelled;
+        break;
+    }
   }
   std::string text;
-  if (not_run > 0) {
+  if (not_run > 0 || cancelled > 0) {
     text = "操作已取消，未处理的应用见下表。";
   } else if (kind == BatchKind::kUninstall) {
     text = "已卸载全部选中应用！";
@@ -139,6 +156,7 @@ std::string BatchSummaryText(BatchKind kind, const std::vector<BatchOutcome>& ou
     text = "已提取全部选中应用！";
   }
   text += "\n成功 " + std::to_string(done) + " 个，失败 " + std::to_string(failed) + " 个";
+  if (cancelled > 0) text += "，已中断 " + std::to_string(cancelled) + " 个";
   if (not_run > 0) text += "，未处理 " + std::to_string(not_run) + " 个";
   text += "。\n";
   for (const BatchOutcome& outcome : outcomes) {
@@ -147,6 +165,8 @@ std::string BatchSummaryText(BatchKind kind, const std::vector<BatchOutcome>& ou
       text += outcome.text.empty() ? "成功" : "成功：" + outcome.text;
     } else if (outcome.state == State::kFailed) {
       text += "失败：" + outcome.text;
+    } else if (outcome.state == State::kCancelled) {
+      text += "已中断（结果未知）：" + outcome.text;
     } else {
       text += "未处理";
     }

@@ -24,7 +24,9 @@ struct BatchSettings {
 };
 
 struct BatchOutcome {
-  enum class State { kDone, kFailed, kNotRun };
+  // kCancelled: the package was in hand when the batch was cancelled; its tool was ended, so what the device
+  // did is unknown.
+  enum class State { kDone, kFailed, kNotRun, kCancelled };
   std::string package;
   State state = State::kNotRun;
   std::string text;  // the tool's failure text, or where an APK was saved
@@ -36,8 +38,9 @@ BatchOutcome RunBatchStep(core::CommandRunner& runner, const core::RunControl& c
                           const BatchSettings& settings, const std::string& package);
 
 // Every package in order. before_each(index, package) is called before each one; when it returns false (the
-// user cancelled) that package and the rest are not run. A run cut short by control also ends the batch.
-// Returns one outcome per package, in order.
+// user cancelled) that package and the rest are not run. Cancelling control ends the running tool at once:
+// the package in hand is reported cancelled unless it was done, the rest are not run. Returns one outcome per
+// package, in order.
 std::vector<BatchOutcome> RunBatch(
     core::CommandRunner& runner, const core::RunControl& control, const BatchSettings& settings,
     const std::vector<std::string>& packages,

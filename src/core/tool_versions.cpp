@@ -12,7 +12,10 @@ std::string Between(std::string_view output, std::string_view open, std::string_
   return TextBetween(NormaliseLineEnds(output), open, close);
 }
 
-std::string Output(CommandRunner& runner, const Command& command) { return RunTool(runner, command).text; }
+std::string Output(CommandRunner& runner, const Command& command, const RunControl& control) {
+  const CommandResult result = runner.Run(command, control);
+  return result.end == RunEnd::kExited ? NormaliseLineEnds(result.output) : std::string();
+}
 
 }  // namespace
 
@@ -21,12 +24,17 @@ std::string ScrcpyVersionText(std::string_view output) { return Between(output, 
 std::string Aria2VersionText(std::string_view output) { return Between(output, "version ", "Copyright"); }
 std::string SevenZipVersionText(std::string_view output) { return Between(output, "7-Zip ", ":"); }
 
-ToolVersions ProbeVersions(CommandRunner& runner, const std::string& tool_dir) {
+ToolVersions ProbeVersions(CommandRunner& runner, const std::string& tool_dir, const RunControl& control) {
+  RunControl limited = control;
+  if (!limited.deadline) limited.deadline = kVersionProbeLimit;
   ToolVersions versions;
-  versions.adb = AdbVersionText(Output(runner, AdbVersion(tool_dir)));
-  versions.scrcpy = ScrcpyVersionText(Output(runner, Command{ToolProgram(tool_dir, "scrcpy"), {"-v"}, {}}));
-  versions.aria2 = Aria2VersionText(Output(runner, Command{ToolProgram(tool_dir, "aria2c"), {"-v"}, {}}));
-  versions.seven_zip = SevenZipVersionText(Output(runner, Command{ToolProgram(tool_dir, "7z"), {}, {}}));
+  versions.adb = AdbVersionText(Output(runner, AdbVersion(tool_dir), limited));
+  versions.scrcpy =
+      ScrcpyVersionText(Output(runner, Command{ToolProgram(tool_dir, "scrcpy"), {"-v"}, {}}, limited));
+  versions.aria2 =
+      Aria2VersionText(Output(runner, Command{ToolProgram(tool_dir, "aria2c"), {"-v"}, {}}, limited));
+  versions.seven_zip =
+      SevenZipVersionText(Output(runner, Command{ToolProgram(tool_dir, "7z"), {}, {}}, limited));
   return versions;
 }
 

@@ -1,10 +1,12 @@
 // The program's own version and the versions the helper tools report, as the about page shows them.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "core/command_runner.h"
+#include "core/run_control.h"
 
 namespace bw::core {
 
@@ -24,8 +26,13 @@ struct ToolVersions {
   std::string seven_zip;
 };
 
-// Runs "adb version", "scrcpy -v", "aria2c -v" and "7z" from the tool folder; a missing tool gives "".
-ToolVersions ProbeVersions(CommandRunner& runner, const std::string& tool_dir);
+// A version answer is printed at once; a tool that hangs instead gives no version.
+inline constexpr std::chrono::milliseconds kVersionProbeLimit = std::chrono::seconds(15);
+
+// Runs "adb version", "scrcpy -v", "aria2c -v" and "7z" from the tool folder, each under control with its
+// deadline, or kVersionProbeLimit when control has none; a missing tool, or one cut short, gives "".
+ToolVersions ProbeVersions(CommandRunner& runner, const std::string& tool_dir,
+                           const RunControl& control = {});
 
 // The about page's version caption: program, adb, scrcpy on their own lines, then aria2 (with its own line
 // end) and 7-Zip.

@@ -133,7 +133,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) try {
 
 // Called by libcurl at least once a second, also while it resolves or waits: a transfer in flight must not
 // hold the program's close for the length of its timeouts.
-int OnTick(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return core::RunsShutDown() ? 1 : 0; }
+// Non-zero makes libcurl abort the transfer.
+int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::optional<core::CancelToken>*>(user);
+  return core::RunsShutDown() || (*cancel && (*cancel)->cancelled()) ? 1 : 0;
+}
 
 int OnRequestReady(void* user, char*, char*, int, int) {
   static_cast<Progress*>(user)->state = Progress::State::kSent;
@@ -279,6 +283,7 @@ TransferResult RunTransfer(const TransferRequest& request) {
             curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestReady) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PREREQDATA, &progress) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTick) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &request.cancel) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&

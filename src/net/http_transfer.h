@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/run_control.h"
 
 namespace bw::net {
 
@@ -23,6 +26,8 @@ struct TransferRequest {
   // The longest body accepted: a final response that declares a longer Content-Length, or whose body grows
   // past it, ends the transfer at kBodyTooLarge. 0 accepts only empty bodies; the client always sets it.
   std::size_t max_body_bytes = 0;
+  // Cancelling it ends the transfer, as the program's close does.
+  std::optional<core::CancelToken> cancel;
 };
 
 // Where a transfer stopped.

@@ -151,6 +151,7 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
     request.proxy_password = options.proxy_password;
   }
   request.max_body_bytes = max_body_bytes_;
+  request.cancel = options.cancel;
 
   TransferResult result = RunTransfer(request);
   if (result.stage != TransferStage::kDone && result.stage != TransferStage::kReading) {
@@ -188,6 +189,7 @@ ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebReques
     return response;
   }
   request.max_body_bytes = max_body_bytes_;
+  request.cancel = options.cancel;
   request.verb = HttpMethodName(options.method);
   request.body = options.post_bytes.empty() ? options.post_text : options.post_bytes;
   request.follow_redirects = !options.no_redirect;

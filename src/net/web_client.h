@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_control.h"
+
 namespace bw::net {
 
 // The default limit on a response body: documents (pages, JSON answers) stay far below it; files are
@@ -28,6 +30,9 @@ struct WebRequestOptions {
   bool add_default_headers = true;
   std::string post_bytes;  // body as bytes; wins over post_text when not empty
   bool normalise_header_names = true;
+  // Cancelling it ends this request (within about a second) as the close ends every request; it fails as a
+  // broken exchange would.
+  std::optional<core::CancelToken> cancel;
 };
 
 struct WebResponse {
@@ -54,6 +59,7 @@ struct WebRequestComOptions {
   bool merge_cookies = true;
   bool add_default_headers = true;
   bool normalise_header_names = true;
+  std::optional<core::CancelToken> cancel;  // as WebRequestOptions::cancel
 };
 
 struct ComResponse {

@@ -328,13 +328,10 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
   progress->setWindowModality(Qt::ApplicationModal);
   progress->AllowCancel();
   QPointer<shell::ProgressWindow> window(progress);
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  connect(progress, &QDialog::rejected, this, [stop] { stop->store(true); });
   progress->show();
 
   const int total = static_cast<int>(packages.size());
-  const auto before_each = [this, window, stop, total](int index, const std::string& package) {
-    if (stop->load()) return false;
+  const auto before_each = [this, window, total](int index, const std::string& package) {
     QMetaObject::invokeMethod(
         this,
         [window, index, total, package] {
@@ -351,7 +348,7 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
     return true;
   };
   const BatchKind kind = settings.kind;
-  worker_.Run(
+  const core::CancelToken token = worker_.Run(
       [&runner = runner_, settings, packages, before_each](const core::RunControl& control) {
         return apps::RunBatch(runner, control, settings, packages, before_each);
       },
@@ -367,6 +364,8 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
         if (kind == BatchKind::kUninstall) LoadAppLists();
         emit BatchFinished();
       });
+  // Cancel ends the tool running now, not only the packages still to come.
+  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
 }
 
 }  // namespace bw::apps::ui

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "core/adb_commands.h"
@@ -20,6 +19,7 @@
 #include "device/ui/device_info_page.h"
 #include "device/ui/device_list_controller.h"
 #include "device/ui/wireless_page.h"
+#include "shell/background_jobs.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 
@@ -48,7 +48,7 @@ class DeviceArea : public QObject {
       : QObject(&window), window_(window), context_(context) {}
   ~DeviceArea() override {
     Stop();
-    if (server_thread_.joinable()) server_thread_.join();
+    server_job_.Shutdown();
   }
 
   void BuildDevicesPage(QWidget* page) {
@@ -163,8 +163,12 @@ class DeviceArea : public QObject {
             &DeviceListController::ApplicationStateChanged);
     // The adb server in the foreground, as our child, until it ends or the program closes.
     const std::string tool_dir = context_.tool_dir();
-    server_thread_ =
-        std::thread([this, tool_dir] { adb_server_.Run(core::AdbNodaemonServer(tool_dir), {}); });
+    // It runs as long as the program: no deadline, and Stop (not the job's token) ends it.
+    server_job_.Run(
+        [this, tool_dir](const core::RunControl&) {
+          return adb_server_.Run(core::AdbNodaemonServer(tool_dir), {}).end;
+        },
+        [](core::RunEnd) {});
   }
 
   // Its boxes and progress window belong over the shown window, not before it.
@@ -220,7 +224,7 @@ class DeviceArea : public QObject {
   DeviceListController* controller_ = nullptr;
   DeviceInfoPage* info_page_ = nullptr;
   core::StoppableProcess adb_server_;
-  std::thread server_thread_;
+  shell::BackgroundJobs server_job_{this};  // last: joined before the server object goes
 };
 
 }  // namespace

@@ -78,10 +78,8 @@ DeviceListController::~DeviceListController() { Shutdown(); }
 void DeviceListController::Shutdown() {
   if (run_end_observer_ != 0) runner_.RemoveRunEndObserver(std::exchange(run_end_observer_, 0));
   StopDeviceWatcher();
-  if (watcher_.joinable()) watcher_.join();
-  std::lock_guard lock(workers_mutex_);
-  for (Worker& worker : workers_) worker.thread.join();
-  workers_.clear();
+  watcher_.Shutdown();
+  workers_.Shutdown();
 }
 
 DeviceTools DeviceListController::Tools() const { return DeviceTools{globals_.ToolDir, &runner_}; }
@@ -95,18 +93,13 @@ void DeviceListController::Post(std::function<void()> fn) {
 }
 
 void DeviceListController::StartWorker(std::function<void()> work) {
-  std::lock_guard lock(workers_mutex_);
-  std::erase_if(workers_, [](Worker& worker) {
-    if (!*worker.done) return false;
-    worker.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back(Worker{std::thread([work = std::move(work), done] {
-                              work();
-                              *done = true;
-                            }),
-                            done});
+  // The work posts its own results; the job's token is not watched (the close ends its runs).
+  workers_.Run(
+      [work = std::move(work)](const core::RunControl&) {
+        work();
+        return true;
+      },
+      [](bool) {});
 }
 
 bool DeviceListController::RefreshDeviceList() {
@@ -323,8 +316,15 @@ void DeviceListController::OnComboChosen(int index) {
 }
 
 void DeviceListController::StartDeviceWatcher() {
-  if (watcher_.joinable()) return;
-  watcher_ = std::thread([this] { WatchDevices(); });
+  if (watcher_started_) return;
+  watcher_started_ = true;
+  // Until StopDeviceWatcher: it restarts adb's tracking whenever it ends.
+  watcher_.Run(
+      [this](const core::RunControl&) {
+        WatchDevices();
+        return true;
+      },
+      [](bool) {});
 }
 
 void DeviceListController::RequestRefresh() {

@@ -9,9 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/command_runner.h"
@@ -21,6 +19,7 @@
 #include "core/user_interaction.h"
 #include "device/current_choice.h"
 #include "device/device_list.h"
+#include "shell/background_jobs.h"
 
 class QComboBox;
 class QLabel;
@@ -133,14 +132,10 @@ class DeviceListController : public QObject {
   bool away_ = false;                    // the program has left the front since it was last there
   int run_end_observer_ = 0;             // on runner_, while not shut down
 
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::mutex workers_mutex_;
-  std::vector<Worker> workers_;  // finished ones are joined when the next one starts
   core::StoppableProcess watcher_process_;
-  std::thread watcher_;
+  bool watcher_started_ = false;  // UI thread
+  shell::BackgroundJobs watcher_{this};
+  shell::BackgroundJobs workers_{this};
 };
 
 }  // namespace bw::device::ui

@@ -60,8 +60,8 @@ void WirelessConnector::Run(Work work, const char* caption, Finish finish) {
     progress->show();
   }
   jobs_.Run(
-      [&runner = runner_, work = std::move(work), token](const core::RunControl&) {
-        return work(runner, core::RunControl{token, std::nullopt});
+      [&runner = runner_, work = std::move(work), token, limit = call_limit_](const core::RunControl&) {
+        return work(runner, core::RunControl{token, limit});
       },
       [this, finish = std::move(finish)](Ran result) {
         if (progress_) {
@@ -152,11 +152,11 @@ bool WirelessConnector::Pair(const NetworkAddress& address, const std::string& c
           case PairOutcome::kUnsupported:
             ui_.MessageBox(kPairUnsupportedText, "错误", mb::kIconError);
             break;
-          case PairOutcome::kFailed:
-            ui_.MessageBox(
-                kPairFailedText + (result.started() ? core::Utf8ToText(result.output) : result.error), "错误",
-                mb::kIconError);
-            break;
+          case PairOutcome::kFailed: {
+            std::string text = result.started() ? core::Utf8ToText(result.output) : result.error;
+            if (result.end == core::RunEnd::kTimedOut) text += "\n" + result.error;
+            ui_.MessageBox(kPairFailedText + text, "错误", mb::kIconError);
+          } break;
         }
       });
   return true;

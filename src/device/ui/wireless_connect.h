@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,9 @@ struct ConnectStyle {
   bool tell_outcome = true;
 };
 
+// adb connect, pair and tcpip answer within seconds over a working network; one that hangs is ended.
+inline constexpr std::chrono::milliseconds kWirelessCallLimit = std::chrono::seconds(60);
+
 class WirelessConnector : public QObject {
   Q_OBJECT
 
@@ -57,6 +61,8 @@ class WirelessConnector : public QObject {
   bool EnableTcpip(const std::string& serial, std::function<void()> done = {});
 
   bool busy() const { return busy_; }
+  // The deadline of every later run (kWirelessCallLimit unless changed); a run past it counts as failed.
+  void SetCallLimit(std::chrono::milliseconds limit) { call_limit_ = limit; }
   // Ends a run under way (its child is ended) without telling its outcome. Called at close.
   void Shutdown();
 
@@ -83,6 +89,7 @@ class WirelessConnector : public QObject {
   bool busy_ = false;
   QPointer<shell::ProgressWindow> progress_;
   core::CancelToken running_;
+  std::chrono::milliseconds call_limit_ = kWirelessCallLimit;
   shell::BackgroundJobs jobs_{this};
 };
 

@@ -57,10 +57,7 @@ std::string CancelQuestion(const std::string& doing) {
 FastbootTools::FastbootTools(shell::MainWindow& window, const shell::AreaContext& context)
     : QObject(&window), window_(window), context_(context) {}
 
-FastbootTools::~FastbootTools() {
-  Stop();
-  if (worker_.joinable()) worker_.join();
-}
+FastbootTools::~FastbootTools() { jobs_.Shutdown(); }
 
 void FastbootTools::BuildTab(QWidget* tab) {
   group_ = shell::Place<QGroupBox>(tab, "分组框_Fastboot工具", QRect(24, 52, 440, 300));
@@ -101,7 +98,6 @@ std::string FastbootTools::FastbootSerial() {
 
 void FastbootTools::RunWithProgress(const core::Command& command, const std::string& cancel_question,
                                     Done done) {
-  if (worker_.joinable()) worker_.join();  // the last call has delivered its result: it is ending
   group_->setEnabled(false);
   context_.globals->DialogText.Set(kProgressCaption);
   auto* progress = new shell::ProgressWindow(*context_.globals, &window_);
@@ -116,44 +112,40 @@ void FastbootTools::RunWithProgress(const core::Command& command, const std::str
     });
   }
   progress_ = progress;
-  core::CancelToken token;
-  running_ = token;
   auto user_cancelled = std::make_shared<bool>(false);  // touched on the UI thread only
+  // The job carries only data; the window is touched on the UI thread alone.
+  const core::CancelToken token = jobs_.Run(
+      [this, runner = context_.runner, command](const core::RunControl& control) {
+        FastbootLineReader reader;
+        const core::ChunkObserver show_line = [this, &reader](std::string_view chunk) {
+          if (reader.Feed(chunk)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, line = QString::fromUtf8(reader.CurrentLine())] {
+                  if (progress_) progress_->ShowLine(line);
+                },
+                Qt::QueuedConnection);
+          }
+          return false;
+        };
+        return runner->RunStreaming(command, show_line, control);
+      },
+      [this, done = std::move(done), cancel_question, user_cancelled](const CommandResult& result) {
+        running_.reset();
+        if (progress_) {
+          progress_->disconnect(this);
+          progress_->accept();
+        }
+        group_->setEnabled(true);
+        if (Cancelled(result) && (cancel_question.empty() || !*user_cancelled)) return;
+        done(result);
+      });
+  running_ = token;
   connect(progress, &QDialog::rejected, this, [token, user_cancelled] {
     *user_cancelled = true;
     token.Cancel();
   });
   progress->show();
-  // The worker carries only data; the window is touched on the UI thread alone.
-  worker_ = std::thread([this, runner = context_.runner, command, token, cancel_question, user_cancelled,
-                         done = std::move(done)] {
-    FastbootLineReader reader;
-    const core::ChunkObserver show_line = [this, &reader](std::string_view chunk) {
-      if (reader.Feed(chunk)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, line = QString::fromUtf8(reader.CurrentLine())] {
-              if (progress_) progress_->ShowLine(line);
-            },
-            Qt::QueuedConnection);
-      }
-      return false;
-    };
-    CommandResult result = runner->RunStreaming(command, show_line, core::RunControl{token, std::nullopt});
-    QMetaObject::invokeMethod(
-        this,
-        [this, done, cancel_question, user_cancelled, result = std::move(result)] {
-          running_.reset();
-          if (progress_) {
-            progress_->disconnect(this);
-            progress_->accept();
-          }
-          group_->setEnabled(true);
-          if (Cancelled(result) && (cancel_question.empty() || !*user_cancelled)) return;
-          done(result);
-        },
-        Qt::QueuedConnection);
-  });
 }
 
 void FastbootTools::ShowAnswer(const std::string& failure, const CommandResult& result) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/command.h"
@@ -19,6 +18,7 @@
 #include "core/run_control.h"
 #include "fastboot/fastboot_report.h"
 #include "shell/area.h"
+#include "shell/background_jobs.h"
 
 class QComboBox;
 class QGroupBox;
@@ -70,7 +70,7 @@ class FastbootTools : public QObject {
   QLineEdit* image_ = nullptr;
   QPointer<shell::ProgressWindow> progress_;  // shown while a call runs
   std::optional<core::CancelToken> running_;
-  std::thread worker_;
+  shell::BackgroundJobs jobs_{this};
 };
 
 }  // namespace bw::fastboot::ui

@@ -60,8 +60,7 @@ SystemTools::SystemTools(shell::MainWindow& window, const shell::AreaContext& co
 
 SystemTools::~SystemTools() {
   Stop();
-  jobs_.Shutdown();
-  JoinMirroring();
+  jobs_.Shutdown();  // after Stop: the mirroring job ends once its scrcpy is stopped
 }
 
 void SystemTools::BuildSystemTab(QWidget* tab) {
@@ -144,36 +143,31 @@ void SystemTools::StartMirroring() {
       answer == MsgAnswer::kYes ? core::DeviceScreen::kTurnedOff : core::DeviceScreen::kStaysOn);
   command.program = scrcpy;
 
-  JoinMirroring();  // the button was disabled until the last session ended, so this returns at once
   auto mirror = std::make_shared<core::StoppableProcess>();
   {
     std::lock_guard lock(mirror_mutex_);
     mirror_ = mirror;
   }
   mirror_button_->setEnabled(false);
-  mirror_thread_ = std::thread([this, mirror, command] {
-    auto output = std::make_shared<std::string>();
-    CommandResult result = mirror->Run(command, [output](std::string_view chunk) {
-      if (output->size() < kMirrorOutputLimit)
-        output->append(chunk.substr(0, kMirrorOutputLimit - output->size()));
-      return false;
-    });
-    result.output = *output;
-    QMetaObject::invokeMethod(
-        this,
-        [this, result] {
-          mirror_button_->setEnabled(true);
-          const bool ended_badly = !result.started() ||
-                                   (result.end == RunEnd::kExited && result.exit_status != 0) ||
-                                   result.end == RunEnd::kKilled;
-          if (ended_badly) ShowFailure("投屏失败：", result);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void SystemTools::JoinMirroring() {
-  if (mirror_thread_.joinable()) mirror_thread_.join();
+  // A session lasts as long as the user mirrors: no deadline, and Stop (not the job's token) ends it.
+  jobs_.Run(
+      [mirror, command](const core::RunControl&) {
+        auto output = std::make_shared<std::string>();
+        CommandResult result = mirror->Run(command, [output](std::string_view chunk) {
+          if (output->size() < kMirrorOutputLimit)
+            output->append(chunk.substr(0, kMirrorOutputLimit - output->size()));
+          return false;
+        });
+        result.output = *output;
+        return result;
+      },
+      [this](const CommandResult& result) {
+        mirror_button_->setEnabled(true);
+        const bool ended_badly = !result.started() ||
+                                 (result.end == RunEnd::kExited && result.exit_status != 0) ||
+                                 result.end == RunEnd::kKilled;
+        if (ended_badly) ShowFailure("投屏失败：", result);
+      });
 }
 
 void SystemTools::FixCaptivePortal() {

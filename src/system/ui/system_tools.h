@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/command_runner.h"
 #include "core/stoppable_process.h"
@@ -46,7 +45,6 @@ class SystemTools : public QObject {
  private:
   // The serial of the current adb device, or empty after telling the user (through the device guard).
   std::string AdbSerial();
-  void JoinMirroring();
   void ShowFailure(const std::string& what, const core::CommandResult& result);
 
   shell::MainWindow& window_;
@@ -62,7 +60,6 @@ class SystemTools : public QObject {
   // The mirroring window: scrcpy as a child the program ends at its close.
   std::mutex mirror_mutex_;
   std::shared_ptr<core::StoppableProcess> mirror_;
-  std::thread mirror_thread_;
 };
 
 }  // namespace bw::system::ui

@@ -69,8 +69,10 @@ void ToolkitDownload::DownloadToolkit(const std::string& caption) {
   if (busy_) return;
   busy_ = true;
   jobs_.Run(
-      [web = context_.web, url = site_ + "/toolkit.json"](const core::RunControl&) {
-        const net::WebResponse response = web->WebRequest(url, {});
+      [web = context_.web, url = site_ + "/toolkit.json"](const core::RunControl& control) {
+        net::WebRequestOptions options;
+        options.cancel = control.cancel;  // closing the page ends the request
+        const net::WebResponse response = web->WebRequest(url, options);
         return response.status_text.rfind('2', 0) == 0 ? core::Utf8ToText(response.bytes) : std::string();
       },
       [this, caption](const std::string& body) { OnManifest(caption, body); });

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <memory>
-#include <thread>
 
 #include "core/page_animators.h"
 #include "core/tool_versions.h"
+#include "shell/background_jobs.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "update/ui/about_page.h"
@@ -18,31 +18,25 @@ namespace {
 
 constexpr int kPageMs = 180;
 
-// Probes the tools' versions on a thread of its own and puts them on the about page.
+// Probes the tools' versions off the UI thread and puts them on the about page; closing cancels the probe.
 class VersionProbe : public QObject {
  public:
   VersionProbe(QObject* parent, const shell::AreaContext& context) : QObject(parent), context_(context) {}
-  ~VersionProbe() override {
-    if (thread_.joinable()) thread_.join();
-  }
 
   void Start(QLabel* label) {
     QPointer<QLabel> target(label);
-    thread_ = std::thread([this, target] {
-      const std::string caption =
-          core::VersionCaption(core::ProbeVersions(*context_.runner, context_.tool_dir()));
-      QMetaObject::invokeMethod(
-          this,
-          [target, caption] {
-            if (target) target->setText(QString::fromStdString(caption));
-          },
-          Qt::QueuedConnection);
-    });
+    jobs_.Run(
+        [&runner = *context_.runner, tool_dir = context_.tool_dir()](const core::RunControl& control) {
+          return core::VersionCaption(core::ProbeVersions(runner, tool_dir, control));
+        },
+        [target](const std::string& caption) {
+          if (target) target->setText(QString::fromStdString(caption));
+        });
   }
 
  private:
   const shell::AreaContext& context_;
-  std::thread thread_;
+  shell::BackgroundJobs jobs_{this, core::kVersionProbeLimit};
 };
 
 }  // namespace

@@ -208,16 +208,13 @@ class AppListsPageTest : public QObject {
             !h.window->findChild<bw::shell::ProgressWindow*>()->isVisible());
   }
 
-  void BatchShowsItsProgressAndCancelStopsBeforeTheNextPackage() {
+  void BatchShowsItsProgressAndCancelEndsTheRunningCall() {
     Harness h;
     QVERIFY(h.ShowLists());
     bw::testing::ReadyPipe ready(h.tools.RunDir() + "/batch-ready");
     QVERIFY(ready.ok());
-    const std::string go = h.tools.RunDir() + "/batch-go";
     h.tools.On("adb", Shell({"pm", "disable-user"})).Prints("Package x new state: disabled-user\n");
-    h.tools.On("adb", Shell({"pm", "disable", "com.example.app0"}))
-        .WritesFile(ready.path(), "held")
-        .HoldsUntil(go);
+    h.tools.On("adb", Shell({"pm", "disable", "com.example.app0"})).WritesFile(ready.path(), "held").Holds();
     h.Click("按钮EX22");
     QSignalSpy finished(h.lists, &bw::apps::ui::AppListsPage::BatchFinished);
     h.Click("按钮EX18");
@@ -229,16 +226,16 @@ class AppListsPageTest : public QObject {
     QCOMPARE(progress->findChild<QLabel*>(QString::fromUtf8("标签EX2"))->text(), U("com.example.app0"));
     QVERIFY(!h.Get<QPushButton>("按钮EX17")->isEnabled());  // no second batch meanwhile
     QTest::mouseClick(progress->findChild<QPushButton*>(QString::fromUtf8("按钮_进度_取消")), Qt::LeftButton);
-    QVERIFY(bw::testing::WriteTextFile(go, ""));
+    // The held call is never released: only the cancel can end it.
     QVERIFY(finished.wait(kWaitMs) || finished.count() > 0);
     const auto boxes = h.Boxes();
     QCOMPARE(boxes.size(), size_t{1});
     const std::string& summary = boxes[0].text;
     QVERIFY2(summary.rfind("操作已取消", 0) == 0, summary.c_str());
-    QVERIFY2(summary.find("com.example.app0\t成功") != std::string::npos, summary.c_str());
+    QVERIFY2(summary.find("com.example.app0\t已中断") != std::string::npos, summary.c_str());
     QVERIFY2(summary.find("com.example.app1\t未处理") != std::string::npos, summary.c_str());
     QVERIFY2(summary.find("com.example.app2\t未处理") != std::string::npos, summary.c_str());
-    QCOMPARE(h.CallsStartingWith(Shell({"pm", "disable-user"})), 1);
+    QCOMPARE(h.CallsStartingWith(Shell({"pm", "disable-user"})), 0);
     QVERIFY(h.Get<QPushButton>("按钮EX17")->isEnabled());
   }
 

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
 #include "core/user_interaction.h"
+#include "device/ui/wireless_page.h"
 #include "fixtures/gui/window_harness.h"
 
 using bw::core::MsgAnswer;
@@ -192,6 +194,19 @@ class WirelessTest : public QObject {
     QTRY_COMPARE(h.Boxes().size(), size_t{1});
     QCOMPARE(h.Boxes()[0].text,
              std::string(device::kPairFailedText) + "Failed: Wrong password or connection was dropped.\n");
+  }
+
+  void AHungPairingEndsAtItsDeadlineAndSaysSo() {
+    Harness h;
+    // Never answers: only the deadline can end it (a short one here; the page's own is a minute).
+    h.tools.On("adb", {"pair"}).Holds();
+    auto* page = h.window->findChild<bw::device::ui::WirelessPage*>();
+    QVERIFY(page != nullptr);
+    page->connector().SetCallLimit(std::chrono::milliseconds(300));
+    QVERIFY(h.Connect("192.168.1.5", "37099", "123456"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    QVERIFY2(h.Boxes()[0].text.rfind(device::kPairFailedText, 0) == 0, h.Boxes()[0].text.c_str());
+    QVERIFY(!page->connector().busy());
   }
 
   void TcpipWithoutADeviceIsGuarded() {

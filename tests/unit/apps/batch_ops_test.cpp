@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/command_runner.h"
 #include "fixtures/temp_dir.h"
@@ -123,6 +124,42 @@ TEST_F(BatchTest, CancelStopsBeforeTheNextPackage) {
   const std::string summary = BatchSummaryText(BatchKind::kFreeze, outcomes);
   EXPECT_EQ(summary.rfind("操作已取消", 0), 0u) << summary;
   EXPECT_NE(summary.find("com.a.three\t未处理"), std::string::npos);
+}
+
+TEST_F(BatchTest, CancelEndsTheRunningCallAndReportsThePackageInHandAsCancelled) {
+  testing::ReadyPipe ready(tools_.RunDir() + "/held");
+  ASSERT_TRUE(ready.ok());
+  tools_.On("adb", Shell({"pm", "disable-user"})).Prints("Package x new state: disabled-user\n");
+  tools_.On("adb", Shell({"pm", "disable", "com.a.two"})).WritesFile(ready.path(), "held").Holds();
+  BatchSettings settings = Kind(BatchKind::kFreeze);
+  settings.tool_dir = tools_.ToolDir();
+  settings.serial = "X1";
+  core::CancelToken token;
+  std::vector<BatchOutcome> outcomes;
+  std::thread batch([&] {
+    outcomes = RunBatch(core::DefaultRunner(), core::RunControl{token, std::nullopt}, settings,
+                        {"com.a.one", "com.a.two", "com.a.three"}, {});
+  });
+  ASSERT_EQ(ready.Wait(), "held");
+  token.Cancel();  // the held call is never released: only the cancel can end it
+  batch.join();
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0].state, State::kDone);
+  EXPECT_EQ(outcomes[1].state, State::kCancelled);
+  EXPECT_EQ(outcomes[2].state, State::kNotRun);
+  // No call after the cancel: not the second half of the freeze, not the next package.
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 3u);
+  const std::string summary = BatchSummaryText(BatchKind::kFreeze, outcomes);
+  EXPECT_EQ(summary.rfind("操作已取消", 0), 0u) << summary;
+  EXPECT_NE(summary.find("com.a.two\t已中断"), std::string::npos) << summary;
+}
+
+TEST(BatchSummaryTest, AnInterruptedLastPackageStillReadsAsCancelled) {
+  const std::vector<BatchOutcome> outcomes = {{"com.a.one", State::kDone, {}},
+                                              {"com.a.two", State::kCancelled, "cancelled"}};
+  const std::string summary = BatchSummaryText(BatchKind::kUninstall, outcomes);
+  EXPECT_EQ(summary.rfind("操作已取消", 0), 0u) << summary;
+  EXPECT_NE(summary.find("已中断 1 个"), std::string::npos) << summary;
 }
 
 }  // namespace

@@ -37,5 +37,28 @@ TEST(ProbeVersions, AsksEachToolAndLeavesMissingOnesEmpty) {
   EXPECT_EQ(tools.CallsOf("7z"), std::vector<testing::Args>{{}});
 }
 
+TEST(ProbeVersions, AToolThatHangsGivesNoVersionOnceItsDeadlinePasses) {
+  testing::FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  // Prints a version, then never ends: a half answer from a hung tool is not shown either.
+  tools.On("scrcpy", {"-v"}).Prints("scrcpy 2.4 <https://github.com/Genymobile/scrcpy>\n").Holds();
+  RunControl control;
+  control.deadline = std::chrono::milliseconds(300);
+  const ToolVersions versions = ProbeVersions(DefaultRunner(), tools.ToolDir(), control);
+  EXPECT_EQ(versions.scrcpy, "");
+  EXPECT_EQ(versions.adb, "29.0.6-debian");
+  EXPECT_EQ(versions.seven_zip, "[64] 26.02 ");
+}
+
+TEST(ProbeVersions, ACancelledProbeRunsNothing) {
+  testing::FakeToolFolder tools;
+  ASSERT_TRUE(tools.ok());
+  CancelToken token;
+  token.Cancel();
+  const ToolVersions versions = ProbeVersions(DefaultRunner(), tools.ToolDir(), RunControl{token, {}});
+  EXPECT_EQ(VersionCaption(versions), "V1.3.3.241027_Release\n\n\n");
+  EXPECT_TRUE(tools.Calls().empty());
+}
+
 }  // namespace
 }  // namespace bw::core

@@ -424,55 +424,99 @@ TEST_F(WebClientTest, UiThreadWaitCallsTheHookOnlyThere) {
   core::SetUiEventHook({});
 }
 
+// A loopback server whose "/held" answers "late" only once the test releases it.
+class HeldServer {
+ public:
+  HeldServer() {
+    server_.server().Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      ++arrived_;
+      wake_.notify_all();
+      wake_.wait(lock, [this] { return released_; });
+      res.set_content("late", "text/plain");
+    });
+    server_.Start();
+  }
+  ~HeldServer() { Release(); }
+
+  std::string Url() const { return server_.Url("/held"); }
+  // Whether count requests in all have arrived (false when they did not within a broken test's limit).
+  bool WaitArrived(int count) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_ == count; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int arrived_ = 0;
+  bool released_ = false;
+  LoopbackServer server_;  // last: stopped first, while the handler's state still exists
+};
+
 // A request whose server never answers must not hold the program's close: the close ends it, on a worker
 // and on the UI thread's own wait alike.
 TEST(WebClientCloseTest, CloseEndsARequestTheServerHolds) {
-  std::mutex mutex;
-  std::condition_variable wake;
-  int arrived = 0;
-  bool released = false;
-  auto release = [&] {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    wake.notify_all();
-  };
-  LoopbackServer server;
-  server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock lock(mutex);
-    ++arrived;
-    wake.notify_all();
-    wake.wait(lock, [&] { return released; });
-    res.set_content("late", "text/plain");
-  });
-  server.Start();
+  HeldServer server;
   for (const bool ui_thread : {false, true}) {
     SCOPED_TRACE(ui_thread ? "UI thread" : "worker");
     CurlWebClient client;
     auto request = std::async(std::launch::async, [&] {
       if (ui_thread) core::SetUiEventHook([] {});
-      WebResponse r = client.WebRequest(server.Url("/held"), {});
+      WebResponse r = client.WebRequest(server.Url(), {});
       if (ui_thread) core::SetUiEventHook({});
       return r;
     });
-    {
-      std::unique_lock lock(mutex);
-      ASSERT_TRUE(
-          wake.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == (ui_thread ? 2 : 1); }));
-    }
+    ASSERT_TRUE(server.WaitArrived(ui_thread ? 2 : 1));
     core::ShutdownAllRuns(std::chrono::milliseconds(0));
     const bool ended = request.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     core::ResetRunsForTesting();
     EXPECT_TRUE(ended);
-    if (!ended) release();  // so the late request can return and the test end
+    if (!ended) server.Release();  // so the late request can return and the test end
     if (ended) {
       const WebResponse r = request.get();
       EXPECT_FALSE(r.complete);
       EXPECT_NE(r.text, "late");
     }
   }
-  release();
+}
+
+// A cancel token ends its own request only: the other request the server holds stays until it is answered.
+TEST(WebClientCancelTest, CancelEndsOnlyItsOwnRequest) {
+  for (const bool com : {false, true}) {
+    SCOPED_TRACE(com ? "WebRequestCom" : "WebRequest");
+    HeldServer server;
+    CurlWebClient client;
+    core::CancelToken token;
+    // Each call gives the body it received, or "" when it failed.
+    const auto call = [&](std::optional<core::CancelToken> cancel) {
+      if (com) {
+        WebRequestComOptions options;
+        options.cancel = cancel;
+        return client.WebRequestCom(server.Url(), options).bytes;
+      }
+      WebRequestOptions options;
+      options.cancel = cancel;
+      return client.WebRequest(server.Url(), options).bytes;
+    };
+    auto cancelled = std::async(std::launch::async, call, token);
+    auto kept = std::async(std::launch::async, call, std::nullopt);
+    ASSERT_TRUE(server.WaitArrived(2));
+    token.Cancel();
+    EXPECT_EQ(cancelled.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // Still held by the server: it cannot have returned.
+    EXPECT_NE(kept.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    server.Release();
+    EXPECT_EQ(kept.get(), "late");
+    EXPECT_EQ(cancelled.get(), "");
+  }
 }
 
 // A certificate for 127.0.0.1 that nobody vouches for.
