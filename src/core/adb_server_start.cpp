@@ -24,13 +24,13 @@ std::optional<int> PortNumber(std::string_view digits) {
   return port;
 }
 
-// The port named by a "not running" line: the last ":"-separated part of a tcp socket spec, or the word
+// The port named by a "not running" line: the last ":"-separated part of a tcp socket address, or the word
 // after "on port".
 std::optional<int> PortOfStartLine(std::string_view line) {
   if (const std::size_t at = line.find(" at tcp:"); at != std::string_view::npos) {
-    std::string_view spec = line.substr(at + 4);
-    spec = spec.substr(0, spec.find(' '));
-    return PortNumber(spec.substr(spec.rfind(':') + 1));
+    std::string_view address = line.substr(at + 4);
+    address = address.substr(0, address.find(' '));
+    return PortNumber(address.substr(address.rfind(':') + 1));
   }
   if (const std::size_t on = line.find(" on port "); on != std::string_view::npos) {
     std::string_view rest = line.substr(on + 9);

@@ -61,6 +61,19 @@ class CurrentDeviceSignal : public QObject {
   core::CurrentDevice& device_;
 };
 
+// Installs one APK file the way the program shows an installation (progress window, watch mode, the closing
+// message), one at a time. The area that owns the installation offers it through the frame, so another area
+// installs the same way without knowing its pages.
+class ApkInstaller {
+ public:
+  virtual ~ApkInstaller() = default;
+  virtual bool Installing() const = 0;
+  // Starts installing apk_path on serial; false, with nothing started, while another installation runs.
+  // done runs on the UI thread once the outcome has been shown.
+  virtual bool Install(const std::string& serial, const std::string& apk_path,
+                       std::function<void()> done) = 0;
+};
+
 // The generic input prompt (prompt, masked) → answer; false when closed without OK.
 using InputPrompt = std::function<bool(const std::string& prompt, bool masked, std::string* answer)>;
 

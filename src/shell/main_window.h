@@ -66,6 +66,9 @@ class MainWindow : public QWidget {
   // otherwise the user is told why and shown the devices page. The device area installs it.
   bool RequireDevice();
   void SetDeviceGuard(std::function<bool()> guard) { device_guard_ = std::move(guard); }
+  // The installation other areas install through; null until the area that owns it has built it.
+  ApkInstaller* apk_installer() const { return apk_installer_; }
+  void SetApkInstaller(ApkInstaller* installer) { apk_installer_ = installer; }
 
   // Navigation (navigation.cpp). SlideFromHome runs `then` once the tiles are out, before its page slide.
   void SlideFromHome(int target, const std::function<void()>& then = {});
@@ -114,6 +117,7 @@ class MainWindow : public QWidget {
   AreaRegistry registry_;
   std::map<int, PageSpec> page_specs_;
   std::function<bool()> device_guard_;
+  ApkInstaller* apk_installer_ = nullptr;
 
   QStackedWidget* pages_ = nullptr;       // 主选择夹
   QStackedWidget* tools_tabs_ = nullptr;  // 选择夹_工具

@@ -3,9 +3,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <chrono>
+#include <memory>
 
 #include "apps/ui/app_lists_page.h"
 #include "apps/ui/app_page.h"
@@ -27,7 +29,8 @@ constexpr std::chrono::seconds kInstallerBackAtClose{5};
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, QWidget* tab) {
+void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, QWidget* tab,
+                 QPointer<InstallRun>& run) {
   AppPageServices services;
   services.globals = context.globals;
   services.ui = context.ui;
@@ -41,6 +44,10 @@ void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, Q
   install.require_device = [&window] { return window.RequireDevice(); };
   auto* controls = new InstallControls(tab, std::move(install), tab);
   QObject::connect(controls, &InstallControls::AppListsReloadRequested, tab, [tab] { ReloadAppLists(tab); });
+  // Other areas (the store) install through the app page's run, so there is one installation at a time.
+  run = &controls->run();
+  window.SetApkInstaller(run);
+  QObject::connect(run, &QObject::destroyed, &window, [&window] { window.SetApkInstaller(nullptr); });
   auto link = [&window, tab](const char* name, const char* caption, int left, std::function<void()> go) {
     auto* button = shell::PlaceButton(tab, name, U(caption), QRect(left, 352, 140, 36));
     QObject::connect(button, &QPushButton::clicked, &window, std::move(go));
@@ -61,8 +68,9 @@ void ShowPackage(shell::MainWindow& window, const std::string& package) {
 
 void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
                       shell::AreaRegistry& registry) {
+  auto run = std::make_shared<QPointer<InstallRun>>();
   registry.AddToolsTab(
-      {kAppTab, "应用", [&window, &context](QWidget* tab) { BuildAppTab(window, context, tab); }});
+      {kAppTab, "应用", [&window, &context, run](QWidget* tab) { BuildAppTab(window, context, tab, *run); }});
   // The app-list and process tabs share the guard and the way to the app page.
   auto list_services = [&window, &context] {
     AppListsServices services;
@@ -85,8 +93,8 @@ void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& conte
     new AssociationButton(tabs->widget(2), 144, *context.globals, *context.ui, *context.runner);
   });
   // A watch must not be left without its package installer when the program closes mid-installation.
-  registry.OnClosing([&window] {
-    if (InstallRun* run = AppPageInstallRun(&window)) run->EndForClose(kInstallerBackAtClose);
+  registry.OnClosing([run] {
+    if (*run) (*run)->EndForClose(kInstallerBackAtClose);
   });
   // A file dropped anywhere goes to the install box of the app page.
   registry.SetDropHandler([&window](const QString& path) {

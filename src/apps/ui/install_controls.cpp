@@ -57,7 +57,6 @@ InstallControls::InstallControls(QWidget* tab, InstallControlsServices services,
   watch_label_->hide();
 
   run_ = new InstallRun(globals_, ui_, runner_, tab->window(), this);
-  run_->setObjectName(U(kAppPageInstallRunName));
   connect(run_, &InstallRun::WatchModeChanged, watch_label_, &QWidget::setVisible);
   connect(run_, &InstallRun::Installed, this, [this] { emit AppListsReloadRequested(); });
 }

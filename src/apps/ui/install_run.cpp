@@ -188,9 +188,13 @@ void InstallRun::Finish(const InstallResult& result, Done done) {
   if (done) done(result);
 }
 
-InstallRun* AppPageInstallRun(QWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  return widget->window()->findChild<InstallRun*>(QString::fromUtf8(kAppPageInstallRunName));
+bool InstallRun::Install(const std::string& serial, const std::string& apk_path, std::function<void()> done) {
+  InstallSettings settings;
+  settings.watch_mode = watch_mode_;
+  return Start(serial, apk_path, settings, /*detect_watch=*/true,
+               [done = std::move(done)](const InstallResult&) {
+                 if (done) done();
+               });
 }
 
 }  // namespace bw::apps::ui

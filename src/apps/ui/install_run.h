@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/run_control.h"
 #include "core/user_interaction.h"
+#include "shell/area.h"
 #include "shell/background_jobs.h"
 
 class QWidget;
@@ -26,7 +27,7 @@ class ProgressWindow;
 
 namespace bw::apps::ui {
 
-class InstallRun : public QObject {
+class InstallRun : public QObject, public shell::ApkInstaller {
   Q_OBJECT
 
  public:
@@ -37,6 +38,10 @@ class InstallRun : public QObject {
   ~InstallRun() override;
 
   bool running() const { return running_.has_value(); }
+
+  // ApkInstaller: the app page's way, for other areas (plain options, the watch mode found or kept).
+  bool Installing() const override { return running(); }
+  bool Install(const std::string& serial, const std::string& apk_path, std::function<void()> done) override;
 
   // Installs apk_path on serial: opens the progress window, runs the routine, closes the window and tells
   // the user the outcome (tray notice for a file that is not an APK, information or error box otherwise).
@@ -95,10 +100,5 @@ class InstallRun : public QObject {
   // Last, so it is the first member to go: no job outlives what it hands its result to.
   shell::BackgroundJobs worker_{this};
 };
-
-// The app page's installation run of the window that holds widget (found by its object name), or null when
-// that window has no app page. The store installs through it, so both share one run at a time.
-InstallRun* AppPageInstallRun(QWidget* widget);
-inline constexpr const char* kAppPageInstallRunName = "应用页安装";
 
 }  // namespace bw::apps::ui

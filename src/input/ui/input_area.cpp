@@ -42,9 +42,9 @@ void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& cont
                           group->setTitle(QString::fromUtf8("虚拟触控"));
                           // A child of the group made before the group's widgets, so it is destroyed (and
                           // its worker joined) before them.
-                          auto* touch = new TouchPanel(group, window.Control<QLabel>("标签_屏幕_当前分辨率"),
+                          auto* touch = new TouchPanel(group, screen->resolution_label(),
                                                        Services(window, context), group);
-                          built->capture_timer = group->findChild<QTimer*>(QString::fromUtf8("时钟2"));
+                          built->capture_timer = touch->capture_timer();
                           // The screen values follow the device the user chooses.
                           QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, screen,
                                            &ScreenControls::DeviceChanged);

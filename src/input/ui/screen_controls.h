@@ -31,6 +31,8 @@ class ScreenControls : public QObject {
   void ReloadScreenInfo();
   // The current device changed: read its values now when the tab is in view, else when it comes into view.
   void DeviceChanged();
+  // 标签_屏幕_当前分辨率: the device's resolution as last read, which the touch panel maps its points by.
+  QLabel* resolution_label() const { return resolution_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

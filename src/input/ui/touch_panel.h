@@ -45,6 +45,8 @@ class TouchPanel : public QObject {
   void AutoCaptureTick();
   // The current device changed: auto capture of another device stops.
   void DeviceChanged();
+  // 时钟2, the auto-capture timer (stopped first at close).
+  QTimer* capture_timer() const { return timer_; }
   void PreviewMouseDown(QPoint at);
   void PreviewMouseMove(QPoint at);
   void TouchModeChanged(int index);

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "apps/install.h"
-#include "apps/ui/install_run.h"
 #include "core/adb_commands.h"
 #include "core/endpoints.h"
 #include "core/files.h"
@@ -94,17 +93,13 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
 StorePages::StorePages(shell::MainWindow& window) : window_(window), context_(window.context()) {
   // The app page's run: its progress window, the watch steps, the list reload, one installation at a time.
   installer_ = [this](const std::string& serial, const std::string& apk_path, std::function<void()> done) {
-    apps::ui::InstallRun* run = apps::ui::AppPageInstallRun(&window_);
-    if (run == nullptr) {
+    shell::ApkInstaller* installer = window_.apk_installer();
+    if (installer == nullptr) {
       context_.ui->MessageBox("无法安装：应用页不可用。", "错误", mb::kIconError);
       done();
       return;
     }
-    apps::InstallSettings settings;
-    settings.watch_mode = run->watch_mode();
-    const bool started = run->Start(serial, apk_path, settings, /*detect_watch=*/true,
-                                    [done](const apps::InstallResult&) { done(); });
-    if (!started) {
+    if (!installer->Install(serial, apk_path, done)) {
       context_.ui->MessageBox(std::string(apps::kInstallBusyText), "提示", mb::kIconInformation);
       done();
     }
@@ -418,7 +413,8 @@ void StorePages::InstallStoreApp() {
   const long app_id = current_app_id_;
   if (app_id <= 0) return;
   // No download that could only be refused afterwards.
-  if (apps::ui::InstallRun* run = apps::ui::AppPageInstallRun(&window_); run != nullptr && run->running()) {
+  if (const shell::ApkInstaller* installer = window_.apk_installer();
+      installer != nullptr && installer->Installing()) {
     context_.ui->MessageBox(std::string(apps::kInstallBusyText), "提示", mb::kIconInformation);
     return;
   }

@@ -42,7 +42,7 @@ TEST(ParseAdbServerStart, ReportsThePortOfASuccessfulStartOnly) {
       {"old shell line ends",
        "* daemon not running; starting now at tcp:5037\r\r\n* daemon started successfully", 5037},
       {"another port", "* daemon not running; starting now at tcp:15037\n" + ok, 15037},
-      {"socket spec with a host", "* daemon not running; starting now at tcp:localhost:5038\n" + ok, 5038},
+      {"socket address with a host", "* daemon not running; starting now at tcp:localhost:5038\n" + ok, 5038},
       {"older wording",
        "* daemon not running. starting it now on port 5037 *\n* daemon started successfully *\n", 5037},
       {"start failed",
