@@ -123,7 +123,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   WatchMoveHandles();
 }
 
-MainWindow::~MainWindow() { StopBackgroundWork(); }
+MainWindow::~MainWindow() {
+  // The installer belongs to a page that goes with the children, after this body.
+  apk_installer_ = nullptr;
+  StopBackgroundWork();
+}
 
 void MainWindow::BuildFrame() {
   background_ = Place<QWidget>(this, "主窗口", QRect(0, 0, 800, 480));

@@ -47,7 +47,6 @@ void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, Q
   // Other areas (the store) install through the app page's run, so there is one installation at a time.
   run = &controls->run();
   window.SetApkInstaller(run);
-  QObject::connect(run, &QObject::destroyed, &window, [&window] { window.SetApkInstaller(nullptr); });
   auto link = [&window, tab](const char* name, const char* caption, int left, std::function<void()> go) {
     auto* button = shell::PlaceButton(tab, name, U(caption), QRect(left, 352, 140, 36));
     QObject::connect(button, &QPushButton::clicked, &window, std::move(go));
