@@ -1,6 +1,7 @@
 # Keeps the layers honest at configure time:
 #  * the core libraries link no Qt;
-#  * the shell and the core neither link an area's library nor include an area's header.
+#  * the shell and the core neither link an area's library nor include an area's header;
+#  * an area sees the window only as its frame (shell/frame.h), never the window's widgets by name.
 # A violation stops the configure step with the offending file or library named.
 
 function(bw_check_layers)
@@ -46,5 +47,17 @@ function(bw_check_layers)
       message(FATAL_ERROR "src/${shown} includes an area header (${first}): the shell and the core never "
                           "include an area; register the area in src/app/ instead")
     endif()
+  endforeach()
+
+  foreach(area IN LISTS BW_AREAS)
+    file(GLOB area_files CONFIGURE_DEPENDS ${BW_SRC_ROOT}/${area}/ui/*.h ${BW_SRC_ROOT}/${area}/ui/*.cpp)
+    foreach(file IN LISTS area_files)
+      file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"shell/main_window\\.h\"")
+      if(includes)
+        file(RELATIVE_PATH shown ${BW_SRC_ROOT} ${file})
+        message(FATAL_ERROR "src/${shown} includes shell/main_window.h: an area reaches the window through "
+                            "shell/frame.h and its own registration, not the window's widgets")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 #include "shell/area.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace bw::shell {
 
@@ -14,6 +15,26 @@ std::string AreaContext::Missing() const {
   if (!blur_window) return "blur";
   if (!exit_program) return "exit";
   return {};
+}
+
+std::vector<SettingsRowSpec> AreaRegistry::SettingsRows(SettingsSection section) const {
+  std::vector<SettingsRowSpec> rows;
+  for (const SettingsRowSpec& row : settings_rows_) {
+    if (row.section == section) rows.push_back(row);
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const SettingsRowSpec& a, const SettingsRowSpec& b) { return a.order < b.order; });
+  return rows;
+}
+
+std::vector<std::function<void(bool)>> AreaRegistry::CreatedHooks() const {
+  std::vector<std::function<void(bool)>> hooks;
+  for (int stage = 0; stage < kStartStageCount; ++stage) {
+    for (const auto& [hook_stage, hook] : created_) {
+      if (static_cast<int>(hook_stage) == stage) hooks.push_back(hook);
+    }
+  }
+  return hooks;
 }
 
 CurrentDeviceSignal::CurrentDeviceSignal(core::CurrentDevice& device, QObject* parent)

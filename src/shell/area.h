@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_runner.h"
@@ -22,7 +23,7 @@ class WebClient;
 
 namespace bw::shell {
 
-class MainWindow;
+class Frame;
 
 // Indexes of the pages of 主选择夹. The numbering is the frame's: an area registers the page it fills.
 enum MainPage : int {
@@ -40,8 +41,9 @@ enum MainPage : int {
   kAppListPage = 11,
   kAppCategoriesPage = 12,
 };
+// The frame makes as many pages as the highest registered id needs; these are the ids in use.
 inline constexpr int kMainPageCount = 13;
-inline constexpr int kToolsTabCount = 10;
+// Tabs of the tools page another area leads to.
 inline constexpr int kFastbootToolsTab = 8;
 
 // The Qt face of the current device: the same value, with a signal on the UI thread whenever it changes.
@@ -59,6 +61,32 @@ class CurrentDeviceSignal : public QObject {
 
  private:
   core::CurrentDevice& device_;
+};
+
+// The screen values the information tab read of the current device, as the screen tab shows them.
+struct ScreenReading {
+  std::string resolution;
+  std::string current_dpi;
+  std::string default_dpi;
+  int slider_minimum = 50;
+  int slider_maximum = 200;
+  int slider_position = 50;
+};
+
+// What one tab learns of the current device that other tabs show: the area that reads it publishes, the
+// areas that show it listen. Signals on the UI thread.
+class DeviceFacts : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+ signals:
+  void screenRead(const bw::shell::ScreenReading& screen);
+  // The device is a watch whose package installer the installation must switch off (or not).
+  void watchModeChanged(bool on);
+  // The device could not be read: lists of its apps shown elsewhere no longer hold.
+  void deviceUnreadable();
 };
 
 // Installs one APK file the way the program shows an installation (progress window, watch mode, the closing
@@ -118,7 +146,34 @@ struct ToolsTabSpec {
   const char* caption = "";
   // Builds the tab's controls into `tab` (titled, with its panel); may be empty for a tab still to come.
   std::function<void(QWidget* tab)> build;
+  // Its entry in the tools list 工具选择 (entries in tab order); null for a tab reached from another tab.
+  const char* entry = nullptr;
+  // The one tab shown, without the list, while the current device is in fastboot mode.
+  bool fastboot_mode = false;
 };
+
+// The sections of the settings page other areas add rows to.
+enum class SettingsSection : int { kBasic = 0, kLook = 1, kTools = 2, kAdvanced = 3 };
+
+// A row an area adds to the settings page: built into its section at `top` (the row's own y), in the order
+// of `order` within the section, below the settings page's own rows.
+struct SettingsRowSpec {
+  SettingsSection section = SettingsSection::kBasic;
+  int order = 0;
+  int height = 40;
+  std::function<void(QWidget* section, int top)> build;
+};
+
+// When an area's start-up hook runs: the stages run in this order, and within a stage in registration order.
+enum class StartStage : int {
+  kReadSettings = 0,  // the settings file is read into the globals; every later hook sees it
+  kLook,              // the theme, before anything is shown
+  kGate,              // the risk notice, which may end the program before any device work
+  kTools,             // the tool package the devices need
+  kDevices,           // the device list and the connection made at start
+  kPages,             // everything else
+};
+inline constexpr int kStartStageCount = 6;
 
 // What an area registers. Areas register before the window is built; pages and tabs are built in
 // registration order.
@@ -128,8 +183,15 @@ class AreaRegistry {
   void AddToolsTab(ToolsTabSpec entry) { tabs_.push_back(std::move(entry)); }
   // The handler of files dropped on the window (one; a later one replaces it).
   void SetDropHandler(std::function<void(const QString& path)> handler) { drop_ = std::move(handler); }
-  // Runs once the window is built and the settings are read, with start_threads as given to Create.
-  void OnCreated(std::function<void(bool start_threads)> hook) { created_.push_back(std::move(hook)); }
+  // Adds a row to a section of the settings page; the rows are built with that page.
+  void AddSettingsRow(SettingsRowSpec row) { settings_rows_.push_back(std::move(row)); }
+  // Runs once the window is built, at its stage, with start_threads as given to Create.
+  void OnCreated(StartStage stage, std::function<void(bool start_threads)> hook) {
+    created_.emplace_back(stage, std::move(hook));
+  }
+  void OnCreated(std::function<void(bool start_threads)> hook) {
+    OnCreated(StartStage::kPages, std::move(hook));
+  }
   // Runs first in the close sequence, before the window's own children are ended: an area stops its
   // background work here. Must not wait on a tool.
   void OnClosing(std::function<void()> hook) { closing_.push_back(std::move(hook)); }
@@ -139,7 +201,10 @@ class AreaRegistry {
   const std::vector<PageSpec>& pages() const { return pages_; }
   const std::vector<ToolsTabSpec>& tabs() const { return tabs_; }
   const std::function<void(const QString&)>& drop_handler() const { return drop_; }
-  const std::vector<std::function<void(bool)>>& created_hooks() const { return created_; }
+  // The rows of one section, in their order.
+  std::vector<SettingsRowSpec> SettingsRows(SettingsSection section) const;
+  // The start-up hooks in the order they run.
+  std::vector<std::function<void(bool)>> CreatedHooks() const;
   const std::vector<std::function<void()>>& closing_hooks() const { return closing_; }
   const std::vector<std::function<void()>>& tools_opened_hooks() const { return tools_opened_; }
 
@@ -147,14 +212,15 @@ class AreaRegistry {
   std::vector<PageSpec> pages_;
   std::vector<ToolsTabSpec> tabs_;
   std::function<void(const QString&)> drop_;
-  std::vector<std::function<void(bool)>> created_;
+  std::vector<SettingsRowSpec> settings_rows_;
+  std::vector<std::pair<StartStage, std::function<void(bool)>>> created_;
   std::vector<std::function<void()>> closing_;
   std::vector<std::function<void()>> tools_opened_;
 };
 
-// An area's registration: given the window being built (for navigation and its frame), the context and the
-// registry. Called once, before the pages are built.
+// An area's registration: given the frame of the window being built, the context and the registry. Called
+// once, before the pages are built. The registry lives as long as the window.
 using AreaRegistration =
-    std::function<void(MainWindow& window, const AreaContext& context, AreaRegistry& registry)>;
+    std::function<void(Frame& frame, const AreaContext& context, AreaRegistry& registry)>;
 
 }  // namespace bw::shell

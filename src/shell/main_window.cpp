@@ -4,12 +4,15 @@
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -117,10 +120,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
   setWindowTitle(Q(core::kMainWindowCaption));
   setFixedSize(800, 480);
   setWindowIcon(QIcon(DrawHomeIcon(HomeIcon::kDriver, QColor(0x2e, 0x8b, 0xff))));
+  mover_ = new MoveHandle(this);
+  device_facts_ = new DeviceFacts(this);
+  RegisterAreas();
   BuildFrame();
   BuildAreas();
   ConnectNavigation();
-  WatchMoveHandles();
 }
 
 MainWindow::~MainWindow() {
@@ -135,7 +140,9 @@ void MainWindow::BuildFrame() {
   background_->setStyleSheet(DarkSkinStyleSheet());
 
   pages_ = Place<QStackedWidget>(background_, "主选择夹", QRect(0, 0, 800, 480));
-  for (int i = 0; i < kMainPageCount; ++i) {
+  int page_count = kMainPageCount;
+  for (const PageSpec& entry : registry_.pages()) page_count = std::max(page_count, entry.id + 1);
+  for (int i = 0; i < page_count; ++i) {
     auto* page = new QWidget(pages_);
     page->setObjectName(QString::fromUtf8("主选择夹_页%1").arg(i));
     pages_->addWidget(page);
@@ -158,8 +165,11 @@ void MainWindow::BuildFrame() {
   clock_->setObjectName(QString::fromUtf8("时钟1"));
 }
 
-void MainWindow::BuildAreas() {
+void MainWindow::RegisterAreas() {
   for (const AreaRegistration& area : areas_) area(*this, context_, registry_);
+}
+
+void MainWindow::BuildAreas() {
   for (const ToolsTabSpec& tab : registry_.tabs()) {
     QWidget* widget = ToolsTab(tab.index);
     if (widget == nullptr) throw std::invalid_argument("no tools tab " + std::to_string(tab.index));
@@ -193,7 +203,7 @@ void MainWindow::Create(bool start_threads) {
   notice.timeout_seconds = 10;
   ui().ShowTrayNotice(notice);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  for (const auto& hook : registry_.created_hooks()) hook(start_threads);
+  for (const auto& hook : registry_.CreatedHooks()) hook(start_threads);
   ApplyHomePage();
   setAcceptDrops(true);
   if (drop_target_ == nullptr) {
@@ -220,6 +230,31 @@ int MainWindow::CurrentPage() const { return pages_->currentIndex(); }
 void MainWindow::SelectPage(int page) { pages_->setCurrentIndex(page); }
 
 void MainWindow::SelectToolsTab(int tab) { tools_tabs_->setCurrentIndex(tab); }
+
+void MainWindow::ShowToolsTab(int tab) {
+  SelectToolsTab(tab);
+  for (int row = 0; row < tools_list_->count(); ++row) {
+    if (tools_list_->item(row)->data(Qt::UserRole).toInt() == tab) {
+      const QSignalBlocker quiet(tools_list_);
+      tools_list_->setCurrentRow(row);
+    }
+  }
+}
+
+std::vector<QLabel*> MainWindow::home_tile_pictures() const {
+  std::vector<QLabel*> pictures;
+  for (const char* tile : {"设备按钮", "工具按钮", "设置按钮", "关于按钮"}) {
+    auto* widget = Control<QWidget>(tile);
+    QLabel* picture = widget != nullptr ? widget->findChild<QLabel*>() : nullptr;
+    if (picture == nullptr) throw std::logic_error("a home tile has no picture");
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+void MainWindow::AddMoveHandle(QWidget* handle) {
+  if (handle != nullptr) handle->installEventFilter(mover_);
+}
 
 QWidget* MainWindow::Page(int page) const { return pages_->widget(page); }
 
@@ -260,13 +295,6 @@ bool MainWindow::RequireDevice() {
 
 void MainWindow::OnFileDropped(const QString& path) {
   if (registry_.drop_handler()) registry_.drop_handler()(path);
-}
-
-void MainWindow::WatchMoveHandles() {
-  auto* mover = new MoveHandle(this);
-  for (const char* name : {"标签_设备_所有工具", "标签_检查更新_标题", "标签EX24", "图片框_关于_logo"}) {
-    if (QWidget* handle = Control<QWidget>(name)) handle->installEventFilter(mover);
-  }
 }
 
 std::unique_ptr<MainWindow> CreateMainWindow(MainWindowServices services, bool start_threads) {

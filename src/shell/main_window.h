@@ -1,7 +1,8 @@
 // The main window 窗口: 800 × 480, no system title bar, every feature as a page of the hidden-tab page stack
 // 主选择夹, pages changed by sliding their content with the page animators. The window owns the frame (home
 // tiles, tools page with its choice list and tab stack, back and title buttons); the areas registered with it
-// fill the pages and tabs. Controls carry the product's names as objectName; Control<T>(name) finds them.
+// fill the pages and tabs and see the window only as its Frame. Controls carry the product's names as
+// objectName (for tests and skins); Control<T>(name) finds them.
 #pragma once
 
 #include <QPointer>
@@ -14,8 +15,10 @@
 
 #include "core/page_animators.h"
 #include "shell/area.h"
+#include "shell/frame.h"
 
 class QLabel;
+class QListWidget;
 class QStackedWidget;
 class QTimer;
 
@@ -30,7 +33,7 @@ struct MainWindowServices {
   std::unique_ptr<core::PageAnimators> animators;
 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public Frame {
   Q_OBJECT
 
  public:
@@ -48,48 +51,50 @@ class MainWindow : public QWidget {
     return findChild<T*>(QString::fromUtf8(name));
   }
 
-  const AreaContext& context() const { return context_; }
+  QWidget* widget() override { return this; }
+  const AreaContext& context() const override { return context_; }
   core::Globals& globals() const { return *context_.globals; }
   core::UserInteraction& ui() const { return *context_.ui; }
   core::CommandRunner& runner() const { return *context_.runner; }
   core::PageAnimators& animators() const { return *animators_; }
 
-  int CurrentPage() const;
-  void SelectPage(int page);
+  int CurrentPage() const override;
+  void SelectPage(int page) override;
+  // Only the tab stack; ShowToolsTab also highlights its list entry.
   void SelectToolsTab(int tab);
+  void ShowToolsTab(int tab) override;
   QWidget* Page(int page) const;
   QWidget* ToolsTab(int tab) const;
-  // 标签_设备_所有工具, the tools page's title.
-  QLabel* tools_title() const { return tools_title_; }
 
-  // The device guard every device operation calls first: true when a device that can answer is current;
-  // otherwise the user is told why and shown the devices page. The device area installs it.
-  bool RequireDevice();
-  void SetDeviceGuard(std::function<bool()> guard) { device_guard_ = std::move(guard); }
-  // The installation other areas install through; null until the area that owns it has built it.
-  ApkInstaller* apk_installer() const { return apk_installer_; }
-  void SetApkInstaller(ApkInstaller* installer) { apk_installer_ = installer; }
+  DeviceFacts& device_facts() override { return *device_facts_; }
+  QWidget* background() const override { return background_; }
+  QLabel* tools_title() const override { return tools_title_; }
+  QLabel* home_quote() const override { return home_quote_; }
+  std::vector<QLabel*> home_tile_pictures() const override;
+  void AddMoveHandle(QWidget* handle) override;
+
+  bool RequireDevice() override;
+  void SetDeviceGuard(std::function<bool()> guard) override { device_guard_ = std::move(guard); }
+  ApkInstaller* apk_installer() const override { return apk_installer_; }
+  void SetApkInstaller(ApkInstaller* installer) override { apk_installer_ = installer; }
 
   // Navigation (navigation.cpp). SlideFromHome runs `then` once the tiles are out, before its page slide.
   void SlideFromHome(int target, const std::function<void()>& then = {});
   void SlideHomeIn();
-  void ShowBackButton();
+  void ShowBackButton() override;
   void GoBack();
-  // Shows the back button and brings a page in the way its area slides it in (or just selects it).
-  void OpenPage(int page);
-  void SlideToolsIn();
+  void OpenPage(int page) override;
+  void SlideToolsIn() override;
   void LayoutToolsPage();
   void OpenToolsFromHome();
-  // Moves widget's left edge from `from` to `to` on animator `animator`; a busy animator puts it there at
-  // once.
   void StartSlide(int animator, QWidget* widget, int from, int to, int duration_ms,
-                  std::function<void()> done = {}, int interval_ms = 10);
+                  std::function<void()> done = {}, int interval_ms = 10) override;
 
   // The close sequence, once however often it is asked for: the areas stop their work, every child the
   // program started is ended (one that ignores SIGTERM is killed after a short grace), then the adb server
   // the program's own adb started, if it did; the program ends. An adb or fastboot another program started
   // is never signalled. Never waits on a hung tool. The window manager's close takes this road too.
-  void CloseProgram();
+  void CloseProgram() override;
   // Runs the areas' closing hooks once: they end their background work without waiting on a tool.
   void StopBackgroundWork();
 
@@ -103,12 +108,12 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void RegisterAreas();
   void BuildFrame();
   void BuildHomePage(QWidget* page);
   void BuildToolsPage(QWidget* page);
   void BuildAreas();
   void ConnectNavigation();
-  void WatchMoveHandles();
   void ApplyHomePage();
 
   AreaContext context_;
@@ -124,8 +129,13 @@ class MainWindow : public QWidget {
   QWidget* background_ = nullptr;         // 主窗口
   QWidget* back_button_ = nullptr;        // 按钮_返回按钮
   QLabel* tools_title_ = nullptr;         // 标签_设备_所有工具
-  QTimer* clock_ = nullptr;               // 时钟1
-  QObject* drop_target_ = nullptr;        // 拖放对象_拖入文件
+  QLabel* home_quote_ = nullptr;          // 标签_一言
+  QListWidget* tools_list_ = nullptr;     // 工具选择
+  int fastboot_tab_ = -1;
+  QObject* mover_ = nullptr;
+  DeviceFacts* device_facts_ = nullptr;
+  QTimer* clock_ = nullptr;         // 时钟1
+  QObject* drop_target_ = nullptr;  // 拖放对象_拖入文件
 
   bool closing_ = false;
   bool close_started_ = false;

@@ -1,6 +1,11 @@
 // The frame's own pages: the home tiles and the tools page with its choice list and tab frames. The other
 // pages and the tabs' contents are built by the areas that register them.
+#include <QListWidget>
 #include <QStackedWidget>
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
 
 #include "shell/home_icons.h"
 #include "shell/main_window.h"
@@ -10,8 +15,8 @@ namespace bw::shell {
 void MainWindow::BuildHomePage(QWidget* page) {
   PlaceLabel(page, "标签_大标题", QString::fromUtf8("Bridgewick[远帆版]"), QRect(64, 36, 560, 48),
              "bigTitle");
-  auto* quote = PlaceLabel(page, "标签_一言", {}, QRect(64, 88, 672, 28), "quote");
-  quote->setWordWrap(true);
+  home_quote_ = PlaceLabel(page, "标签_一言", {}, QRect(64, 88, 672, 28), "quote");
+  home_quote_->setWordWrap(true);
   PlaceTile(page, "A1", "设备按钮", DrawHomeIcon(HomeIcon::kDriver, Qt::white, devicePixelRatioF()),
             QString::fromUtf8("设备"), "Devices", QPoint(64, 128));
   PlaceTile(page, "A2", "工具按钮", DrawHomeIcon(HomeIcon::kTools, Qt::white, devicePixelRatioF()),
@@ -26,20 +31,40 @@ void MainWindow::BuildToolsPage(QWidget* page) {
   tools_title_ =
       PlaceLabel(page, "标签_设备_所有工具", QString::fromUtf8("工具"), QRect(72, 0, 600, 36), "title");
   tools_title_->setAlignment(Qt::AlignCenter);
-  const QStringList choices = {QString::fromUtf8("信息"), QString::fromUtf8("应用"),
-                               QString::fromUtf8("屏幕"), QString::fromUtf8("按键"),
-                               QString::fromUtf8("系统"), QString::fromUtf8("高级"),
-                               QString::fromUtf8("插件")};
-  PlaceChoiceList(page, "工具选择", choices, QRect(-5, 44, 136, 408))->setCurrentRow(0);
+  AddMoveHandle(tools_title_);
+  // The tab frames and the list entries come from the tabs the areas registered.
+  int tab_count = 0;
+  std::map<int, const ToolsTabSpec*> by_index;
+  for (const ToolsTabSpec& tab : registry_.tabs()) {
+    if (tab.index < 0) throw std::invalid_argument("a tools tab has a negative index");
+    if (!by_index.emplace(tab.index, &tab).second) {
+      throw std::invalid_argument("tools tab " + std::to_string(tab.index) + " registered twice");
+    }
+    tab_count = std::max(tab_count, tab.index + 1);
+    if (tab.fastboot_mode) fastboot_tab_ = tab.index;
+  }
+  QStringList entries;
+  std::vector<int> entry_tabs;
+  for (const auto& [index, tab] : by_index) {
+    if (tab->entry == nullptr) continue;
+    entries << QString::fromUtf8(tab->entry);
+    entry_tabs.push_back(index);
+  }
+  tools_list_ = PlaceChoiceList(page, "工具选择", entries, QRect(-5, 44, 136, 408));
+  for (int row = 0; row < tools_list_->count(); ++row) {
+    tools_list_->item(row)->setData(Qt::UserRole, entry_tabs[static_cast<size_t>(row)]);
+  }
+  if (tools_list_->count() > 0) tools_list_->setCurrentRow(0);
   tools_tabs_ = Place<QStackedWidget>(page, "选择夹_工具", QRect(136, 44, 664, 408));
   // Each tab gets its frame here; the areas give it a caption and fill it.
-  for (int i = 0; i < kToolsTabCount; ++i) {
+  for (int i = 0; i < tab_count; ++i) {
     auto* tab = new QWidget(tools_tabs_);
     tab->setObjectName(QString::fromUtf8("选择夹_工具_页%1").arg(i));
     PlaceTitle(tab, "标签_工具页标题", {}, QRect(8, 0, 400, 36));
     PlacePanel(tab, nullptr, QRect(8, 40, 640, 364));
     tools_tabs_->addWidget(tab);
   }
+  if (!entry_tabs.empty()) tools_tabs_->setCurrentIndex(entry_tabs.front());
 }
 
 }  // namespace bw::shell

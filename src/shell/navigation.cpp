@@ -64,7 +64,7 @@ void MainWindow::OpenPage(int page) {
 }
 
 void MainWindow::SlideToolsIn() {
-  QWidget* choices = Control<QWidget>("工具选择");
+  QWidget* choices = tools_list_;
   MoveLeft(choices, -500);
   MoveLeft(tools_tabs_, 800);
   SelectPage(kToolsPage);
@@ -115,10 +115,10 @@ void MainWindow::GoBack() {
 }
 
 void MainWindow::LayoutToolsPage() {
-  QWidget* choices = Control<QWidget>("工具选择");
-  if (globals().Current.Get().fastboot) {
+  QWidget* choices = tools_list_;
+  if (globals().Current.Get().fastboot && fastboot_tab_ >= 0) {
     choices->hide();
-    SelectToolsTab(kFastbootToolsTab);
+    SelectToolsTab(fastboot_tab_);
     tools_tabs_->setGeometry(0, tools_tabs_->y(), 480, tools_tabs_->height());
   } else {
     choices->show();
@@ -148,16 +148,14 @@ void MainWindow::ConnectNavigation() {
   on_click("按钮_返回按钮", [this] { GoBack(); });
   on_click("最小化", [this] { showMinimized(); });
   on_click("关闭", [this] { CloseProgram(); });
-  if (auto* choices = Control<QListWidget>("工具选择")) {
-    connect(choices, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (row >= 0) SelectToolsTab(row);
-    });
-    // A click on the item already highlighted (from a sub-page such as the app list) changes no row but
-    // still means "show this page".
-    connect(choices, &QListWidget::itemClicked, this, [this, choices](QListWidgetItem* item) {
-      if (item != nullptr) SelectToolsTab(choices->row(item));
-    });
-  }
+  // An entry names its tab. A click on the entry already highlighted (from a sub-page such as the app list)
+  // changes no row but still means "show this page".
+  connect(tools_list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item != nullptr) SelectToolsTab(item->data(Qt::UserRole).toInt());
+  });
+  connect(tools_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (item != nullptr) SelectToolsTab(item->data(Qt::UserRole).toInt());
+  });
 }
 
 }  // namespace bw::shell

@@ -5,7 +5,7 @@
 
 namespace bw::appearance::ui {
 
-void RegisterAppearanceArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterAppearanceArea(shell::Frame& frame, const shell::AreaContext& context,
                             shell::AreaRegistry& registry);
 
 }  // namespace bw::appearance::ui

@@ -3,13 +3,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <stdexcept>
 
 #include "appearance/ui/desktop.h"
 #include "appearance/ui/theme_styles.h"
 #include "core/settings.h"
 #include "core/user_interaction.h"
+#include "shell/frame.h"
 #include "shell/home_icons.h"
-#include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::appearance::ui {
@@ -20,7 +21,6 @@ constexpr int kFileRole = Qt::UserRole + 1;  // a skin's file name
 const char* const kPictureName = "主窗口_皮肤图片";
 const char* const kTemplates[2][2] = {{"不透明皮肤_正常", "透明皮肤_正常"},
                                       {"渐变皮肤_不透明晚霞", "渐变皮肤_透明晚霞"}};
-const char* const kTiles[4] = {"设备按钮", "工具按钮", "设置按钮", "关于按钮"};
 constexpr shell::HomeIcon kTileIcons[4] = {shell::HomeIcon::kDriver, shell::HomeIcon::kTools,
                                            shell::HomeIcon::kSettings, shell::HomeIcon::kAbout};
 
@@ -92,32 +92,64 @@ void ApplyQuickInstallTheme(QWidget* window, QWidget* background, const std::str
   ApplyBuiltinLook(background, choice.builtin, transparent);
 }
 
-ThemeController::ThemeController(shell::MainWindow& window, const shell::AreaContext& context)
-    : QObject(&window), window_(window), context_(context) {}
+ThemeController::ThemeController(shell::Frame& frame, const shell::AreaContext& context)
+    : QObject(frame.widget()), frame_(frame), context_(context) {}
+
+void ThemeController::AddSettingsRows(shell::AreaRegistry& registry) {
+  using shell::SettingsSection;
+  registry.AddSettingsRow({SettingsSection::kLook, 0, 40, [this](QWidget* look, int top) {
+                             blur_switch_ = shell::PlaceSwitch(look, "滑动按钮_设置_关闭毛玻璃",
+                                                               U("关闭毛玻璃效果（不推荐）"), 24, top, 260);
+                             connect(blur_switch_, &shell::SlideSwitch::clicked, this,
+                                     &ThemeController::SetBlurOff);
+                           }});
+  registry.AddSettingsRow(
+      {SettingsSection::kLook, 1, 40, [this](QWidget* look, int top) {
+         auto_switch_ = shell::PlaceSwitch(look, "滑动按钮_设置_自动主题",
+                                           U("自动主题（跟随系统暗色选择主题）"), 24, top, 260);
+         connect(auto_switch_, &shell::SlideSwitch::clicked, this, &ThemeController::SetAutoTheme);
+       }});
+  registry.AddSettingsRow({SettingsSection::kLook, 2, 40, [this](QWidget* look, int top) {
+                             shell::PlaceLabel(look, nullptr, U("自定义主题："), QRect(24, top, 170, 28));
+                             combo_ =
+                                 shell::Place<QComboBox>(look, "组合框_自定义主题", QRect(196, top, 420, 28));
+                             connect(combo_, &QComboBox::activated, this, &ThemeController::ApplyTheme);
+                           }});
+  registry.AddSettingsRow(
+      {SettingsSection::kLook, 3, 44, [this](QWidget* look, int top) {
+         refresh_ = shell::PlaceButton(look, "超级按钮EX7", U("刷新"), QRect(196, top, 100, 28));
+         connect(refresh_, &QPushButton::clicked, this, &ThemeController::RefreshSkinList);
+       }});
+  registry.AddSettingsRow(
+      {SettingsSection::kLook, 4, 56, [this](QWidget* look, int top) {
+         auto* note = shell::PlaceLabel(
+             look, "标签_关闭毛玻璃提示",
+             U("毛玻璃需要桌面合成器提供模糊效果（如KDE Plasma）；不支持时自动使用不透明主题。\n"
+               "主题文件放在程序目录的 Data/Skin/ 下（*.skin），点击刷新即可载入。"),
+             QRect(24, top, 600, 48), "frameNote");
+         note->setWordWrap(true);
+         BuildTemplates(look);
+       }});
+}
 
 void ThemeController::Start() {
-  BuildControls();
+  background_ = frame_.background();
+  const std::vector<QLabel*> pictures = frame_.home_tile_pictures();
+  for (size_t i = 0; i < pictures.size() && i < 4; ++i) {
+    pictures[i]->setObjectName(U(kHomeIconMembers[i]));
+    icons_.push_back(pictures[i]);
+  }
+  if (blur_switch_ == nullptr || auto_switch_ == nullptr || combo_ == nullptr || refresh_ == nullptr) {
+    throw std::logic_error("the theme's settings rows were not built");
+  }
+  // Blur is asked of the desktop only when the settings allow it.
+  const core::Globals& g = *context_.globals;
+  blur_switch_->setChecked(g.DisableBlurValue == "TURE" || !context_.blur_window(frame_.widget()));
   FillSkinList();
   ApplyAtStart();
 }
 
-void ThemeController::BuildControls() {
-  background_ = window_.Control<QWidget>("主窗口");
-  combo_ = window_.Control<QComboBox>("组合框_自定义主题");
-  auto_switch_ = window_.Control<shell::SlideSwitch>("滑动按钮_设置_自动主题");
-  blur_switch_ = window_.Control<shell::SlideSwitch>("滑动按钮_设置_关闭毛玻璃");
-  QWidget* look = window_.Control<QWidget>("选择夹_设置_页1");
-  if (background_ == nullptr || combo_ == nullptr || auto_switch_ == nullptr || blur_switch_ == nullptr ||
-      look == nullptr) {
-    throw std::invalid_argument("the appearance needs the settings page's theme controls");
-  }
-  refresh_ = shell::PlaceButton(look, "超级按钮EX7", U("刷新"), QRect(196, 136, 100, 28));
-  auto* note =
-      shell::PlaceLabel(look, "标签_关闭毛玻璃提示",
-                        U("毛玻璃需要桌面合成器提供模糊效果（如KDE Plasma）；不支持时自动使用不透明主题。\n"
-                          "主题文件放在程序目录的 Data/Skin/ 下（*.skin），点击刷新即可载入。"),
-                        QRect(24, 180, 600, 48), "frameNote");
-  note->setWordWrap(true);
+void ThemeController::BuildTemplates(QWidget* look) {
   // The built-in themes' templates: applying one copies its skin to 主窗口.
   for (BuiltinTheme theme : {BuiltinTheme::kBlack, BuiltinTheme::kBlue}) {
     for (bool transparent : {false, true}) {
@@ -125,18 +157,21 @@ void ThemeController::BuildControls() {
       holder->setObjectName(U(kTemplates[Index(theme)][transparent ? 1 : 0]));
       holder->setProperty("skin", ThemeStyleSheet(theme, transparent, U("主窗口")));
       holder->hide();
+      templates_[Index(theme)][transparent ? 1 : 0] = holder;
     }
   }
-  for (int i = 0; i < 4; ++i) {
-    auto* tile = window_.Control<QWidget>(kTiles[i]);
-    QLabel* picture = tile != nullptr ? tile->findChild<QLabel*>() : nullptr;
-    if (picture == nullptr) throw std::invalid_argument("the home tiles have no pictures");
-    picture->setObjectName(U(kHomeIconMembers[static_cast<size_t>(i)]));
-    icons_.push_back(picture);
+}
+
+void ThemeController::SetBlurOff(bool on) {
+  context_.ui->MessageBox("已修改毛玻璃配置，重启程序生效！", "提示", core::mb::kIconInformation);
+  core::Globals& g = *context_.globals;
+  core::SetOptionLine(g.OptionLines, core::kDisableBlurLine, on ? "DisableBlur=TURE" : "DisableBlur=FALSE");
+  if (!core::SaveOptions(g.RunDir, g.OptionLines)) {
+    context_.ui->MessageBox("设置保存失败，无法写入配置文件：\n" + core::OptionFilePath(g.RunDir), "错误",
+                            core::mb::kIconError);
   }
-  connect(combo_, &QComboBox::activated, this, &ThemeController::ApplyTheme);
-  connect(auto_switch_, &shell::SlideSwitch::clicked, this, &ThemeController::SetAutoTheme);
-  connect(refresh_, &QPushButton::clicked, this, &ThemeController::RefreshSkinList);
+  // The user starts it again by hand; until then nothing of ours may be left running.
+  frame_.CloseProgram();
 }
 
 bool ThemeController::Transparent() const { return !blur_switch_->isChecked(); }
@@ -149,7 +184,7 @@ std::optional<SkinFile> ThemeController::LoadSkin(const std::string& file_name) 
 
 void ThemeController::ApplyBuiltin(BuiltinTheme theme) {
   // The templates carry the sheets; a picture skin's picture goes away with the skin.
-  const QWidget* holder = window_.Control<QWidget>(kTemplates[Index(theme)][Transparent() ? 1 : 0]);
+  const QWidget* holder = templates_[Index(theme)][Transparent() ? 1 : 0];
   background_->setStyleSheet(holder->property("skin").toString());
   if (auto* picture = background_->findChild<QLabel*>(U(kPictureName), Qt::FindDirectChildrenOnly))
     picture->hide();
@@ -258,7 +293,7 @@ void ThemeController::SetAutoTheme(bool on) {
 }
 
 void ThemeController::RecolourHomeIcons(const std::string& theme, bool skin_file) {
-  const qreal ratio = window_.devicePixelRatioF();
+  const qreal ratio = frame_.widget()->devicePixelRatioF();
   std::optional<SkinFile> skin;
   QColor colour(HomeIconColour(theme == kBlueName ? BuiltinTheme::kBlue : BuiltinTheme::kBlack));
   if (skin_file || (theme != kBlackName && theme != kBlueName)) skin = LoadSkin(theme);

@@ -19,7 +19,7 @@ class QPushButton;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 class SlideSwitch;
 }  // namespace bw::shell
 
@@ -41,10 +41,12 @@ class ThemeController : public QObject {
   Q_OBJECT
 
  public:
-  ThemeController(shell::MainWindow& window, const shell::AreaContext& context);
+  ThemeController(shell::Frame& frame, const shell::AreaContext& context);
 
-  // At the window's creation, after the settings are read: the settings page's extra controls, the skin
-  // list and the theme at start.
+  // The look section of the settings page: the blur and automatic switches, the theme combo, its refresh
+  // button and the note.
+  void AddSettingsRows(shell::AreaRegistry& registry);
+  // At the window's creation, after the settings are read: blur, the skin list and the theme at start.
   void Start();
 
   // Fills 组合框_自定义主题: the two built-in themes, then every Data/Skin/*.skin.
@@ -55,12 +57,14 @@ class ThemeController : public QObject {
   void ApplyTheme(int index);
   // The handler of 滑动按钮_设置_自动主题.
   void SetAutoTheme(bool on);
+  // The handler of 滑动按钮_设置_关闭毛玻璃: saved, and the program closes (blur changes on the next start).
+  void SetBlurOff(bool on);
   // The four home icons for "BLACK", "BLUE" or a skin's file name (a skin also when skin is set: a file may
   // be named "BLACK").
   void RecolourHomeIcons(const std::string& theme, bool skin = false);
 
  private:
-  void BuildControls();
+  void BuildTemplates(QWidget* look);
   void ApplyAtStart();
   bool Transparent() const;
   void SaveThemeLine(const std::string& line);
@@ -69,13 +73,14 @@ class ThemeController : public QObject {
   std::optional<SkinFile> LoadSkin(const std::string& file_name) const;
   void ApplyBuiltin(BuiltinTheme theme);
 
-  shell::MainWindow& window_;
+  shell::Frame& frame_;
   const shell::AreaContext& context_;
   QWidget* background_ = nullptr;
   QComboBox* combo_ = nullptr;
   shell::SlideSwitch* auto_switch_ = nullptr;
   shell::SlideSwitch* blur_switch_ = nullptr;
   QPushButton* refresh_ = nullptr;
+  QWidget* templates_[2][2] = {};
   std::vector<QLabel*> icons_;
   bool skin_in_use_ = false;
   shell::BackgroundJobs jobs_{this};

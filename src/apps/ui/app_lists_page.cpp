@@ -55,10 +55,9 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
 
 }  // namespace
 
-void ReloadAppLists(QWidget* widget) {
-  if (widget == nullptr) return;
-  auto* page = widget->window()->findChild<AppListsPage*>(U(kPageName));
-  if (page != nullptr) page->LoadAppLists();
+void AppListsPage::ClearAppLists() {
+  user_list_->clear();
+  system_list_->clear();
 }
 
 AppListsPage::AppListsPage(QWidget* tab, AppListsServices services, QObject* parent)

@@ -39,10 +39,6 @@ struct AppListsServices {
   std::function<void(const std::string& package)> show_package;
 };
 
-// Starts LoadAppLists on the app-list page of the window that holds widget (for the installer, after a
-// successful installation). Does nothing without such a page.
-void ReloadAppLists(QWidget* widget);
-
 class AppListsPage : public QObject {
   Q_OBJECT
 
@@ -52,6 +48,8 @@ class AppListsPage : public QObject {
 
   // Both lists from the current device; a load still running is cancelled and its answers dropped.
   void LoadAppLists();
+  // Both lists emptied: the device they described could not be read.
+  void ClearAppLists();
   // The user list by the slower listing, with every label read again.
   void LoadUserAppsCompat();
   void AppItemClicked(QListWidget* list, int index);

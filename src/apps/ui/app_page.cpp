@@ -43,6 +43,12 @@ AppPage::AppPage(QWidget* tab, AppPageServices services, QObject* parent)
   ConnectControls();
 }
 
+void AppPage::ShowPackage(const std::string& package) {
+  package_box_->setText(QString::fromStdString(package));
+}
+
+void AppPage::SetInstallPath(const QString& path) { install_box_->setText(path); }
+
 AppPage::~AppPage() {
   capture_timer_->stop();
   info_timer_->stop();

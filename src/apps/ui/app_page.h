@@ -55,6 +55,10 @@ class AppPage : public QObject {
   void ShowInstalledAppInfo();
   // 按钮_应用_上传文件.
   void ChooseApkFile();
+  // Puts a package in the package box (its information follows) or a file in the install box.
+  void ShowPackage(const std::string& package);
+  void SetInstallPath(const QString& path);
+  QLineEdit* install_box() const { return install_box_; }
 
   // The eight package buttons (package_buttons.cpp). Each may finish after it returns; done is called on
   // the UI thread once the operation is over, whichever way it ended.

@@ -1,11 +1,8 @@
 #include "apps/ui/apps_area.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <chrono>
 #include <memory>
 
@@ -15,7 +12,7 @@
 #include "apps/ui/install_controls.h"
 #include "apps/ui/install_run.h"
 #include "apps/ui/process_page.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::apps::ui {
@@ -29,79 +26,87 @@ constexpr std::chrono::seconds kInstallerBackAtClose{5};
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-void BuildAppTab(shell::MainWindow& window, const shell::AreaContext& context, QWidget* tab,
-                 QPointer<InstallRun>& run) {
+// What the rest of the area reaches of the app tab once it is built.
+struct AppTab {
+  QPointer<AppPage> page;
+  QPointer<InstallRun> run;
+  QPointer<AppListsPage> lists;
+};
+
+void BuildAppTab(shell::Frame& frame, const shell::AreaContext& context, QWidget* tab, AppTab& built) {
   AppPageServices services;
   services.globals = context.globals;
   services.ui = context.ui;
   services.runner = context.runner;
-  services.require_device = [&window] { return window.RequireDevice(); };
-  new AppPage(tab, std::move(services), tab);
+  services.require_device = [&frame] { return frame.RequireDevice(); };
+  built.page = new AppPage(tab, std::move(services), tab);
   InstallControlsServices install;
   install.globals = context.globals;
   install.ui = context.ui;
   install.runner = context.runner;
-  install.require_device = [&window] { return window.RequireDevice(); };
-  auto* controls = new InstallControls(tab, std::move(install), tab);
-  QObject::connect(controls, &InstallControls::AppListsReloadRequested, tab, [tab] { ReloadAppLists(tab); });
+  install.require_device = [&frame] { return frame.RequireDevice(); };
+  auto* controls = new InstallControls(tab, built.page->install_box(), std::move(install), tab);
+  QObject::connect(controls, &InstallControls::AppListsReloadRequested, tab, [&built] {
+    if (built.lists) built.lists->LoadAppLists();
+  });
+  // The information tab tells when the device is a watch.
+  QObject::connect(&frame.device_facts(), &shell::DeviceFacts::watchModeChanged, controls,
+                   &InstallControls::ShowWatchMode);
   // Other areas (the store) install through the app page's run, so there is one installation at a time.
-  run = &controls->run();
-  window.SetApkInstaller(run);
-  auto link = [&window, tab](const char* name, const char* caption, int left, std::function<void()> go) {
+  built.run = &controls->run();
+  frame.SetApkInstaller(built.run);
+  auto link = [&frame, tab](const char* name, const char* caption, int left, std::function<void()> go) {
     auto* button = shell::PlaceButton(tab, name, U(caption), QRect(left, 352, 140, 36));
-    QObject::connect(button, &QPushButton::clicked, &window, std::move(go));
+    QObject::connect(button, &QPushButton::clicked, tab, std::move(go));
   };
-  link("超级按钮_应用管理按钮1", "应用列表", 24, [&window] { window.SelectToolsTab(kAppListTab); });
-  link("超级按钮_后台管理按钮", "后台管理", 176, [&window] { window.SelectToolsTab(kProcessTab); });
-  link("超级按钮EX17", "澄岚应用商店", 328, [&window] { window.OpenPage(shell::kStoreHomePage); });
-}
-
-// The package box of the app page shows the package's information; the app page comes into view.
-void ShowPackage(shell::MainWindow& window, const std::string& package) {
-  window.Control<QLineEdit>("编辑框_应用_包名")->setText(QString::fromStdString(package));
-  window.SelectToolsTab(kAppTab);
-  window.Control<QListWidget>("工具选择")->setCurrentRow(kAppTab);
+  link("超级按钮_应用管理按钮1", "应用列表", 24, [&frame] { frame.ShowToolsTab(kAppListTab); });
+  link("超级按钮_后台管理按钮", "后台管理", 176, [&frame] { frame.ShowToolsTab(kProcessTab); });
+  link("超级按钮EX17", "澄岚应用商店", 328, [&frame] { frame.OpenPage(shell::kStoreHomePage); });
 }
 
 }  // namespace
 
-void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
-                      shell::AreaRegistry& registry) {
-  auto run = std::make_shared<QPointer<InstallRun>>();
+void RegisterAppsArea(shell::Frame& frame, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+  auto app_tab = std::make_shared<AppTab>();
   registry.AddToolsTab(
-      {kAppTab, "应用", [&window, &context, run](QWidget* tab) { BuildAppTab(window, context, tab, *run); }});
+      {kAppTab, "应用",
+       [&frame, &context, app_tab](QWidget* tab) { BuildAppTab(frame, context, tab, *app_tab); }, "应用"});
   // The app-list and process tabs share the guard and the way to the app page.
-  auto list_services = [&window, &context] {
+  auto list_services = [&frame, &context, app_tab] {
     AppListsServices services;
     services.globals = context.globals;
     services.ui = context.ui;
     services.runner = context.runner;
-    services.require_device = [&window] { return window.RequireDevice(); };
-    services.show_package = [&window](const std::string& package) { ShowPackage(window, package); };
+    services.require_device = [&frame] { return frame.RequireDevice(); };
+    // The package box of the app page shows the package's information; the app page comes into view.
+    services.show_package = [&frame, app_tab](const std::string& package) {
+      if (app_tab->page) app_tab->page->ShowPackage(package);
+      frame.ShowToolsTab(kAppTab);
+    };
     return services;
   };
-  registry.AddToolsTab({kAppListTab, "应用列表",
-                        [list_services](QWidget* tab) { new AppListsPage(tab, list_services(), tab); }});
+  registry.AddToolsTab({kAppListTab, "应用列表", [&frame, list_services, app_tab](QWidget* tab) {
+                          app_tab->lists = new AppListsPage(tab, list_services(), tab);
+                          QObject::connect(&frame.device_facts(), &shell::DeviceFacts::deviceUnreadable,
+                                           app_tab->lists, &AppListsPage::ClearAppLists);
+                        }});
   registry.AddToolsTab({kProcessTab, "后台管理",
                         [list_services](QWidget* tab) { new ProcessPage(tab, list_services(), tab); }});
-  // The settings page's tools tab (built by the settings area) gets the association button.
-  registry.OnCreated([&window, &context](bool) {
-    auto* tabs = window.Control<QStackedWidget>("选择夹_设置");
-    if (tabs == nullptr || tabs->widget(2) == nullptr || window.Control<QWidget>("按钮EX8") != nullptr)
-      return;
-    new AssociationButton(tabs->widget(2), 144, *context.globals, *context.ui, *context.runner);
-  });
+  // The .apk association, on the tools section of the settings page.
+  registry.AddSettingsRow({shell::SettingsSection::kTools, 1, 44, [&context](QWidget* section, int top) {
+                             new AssociationButton(section, top, *context.globals, *context.ui,
+                                                   *context.runner);
+                           }});
   // A watch must not be left without its package installer when the program closes mid-installation.
-  registry.OnClosing([run] {
-    if (*run) (*run)->EndForClose(kInstallerBackAtClose);
+  registry.OnClosing([app_tab] {
+    if (app_tab->run) app_tab->run->EndForClose(kInstallerBackAtClose);
   });
   // A file dropped anywhere goes to the install box of the app page.
-  registry.SetDropHandler([&window](const QString& path) {
-    window.Control<QLineEdit>("编辑框_应用_安装")->setText(path);
-    window.SelectPage(shell::kToolsPage);
-    window.SelectToolsTab(kAppTab);
-    window.Control<QListWidget>("工具选择")->setCurrentRow(kAppTab);
-    window.ShowBackButton();
+  registry.SetDropHandler([&frame, app_tab](const QString& path) {
+    if (app_tab->page) app_tab->page->SetInstallPath(path);
+    frame.SelectPage(shell::kToolsPage);
+    frame.ShowToolsTab(kAppTab);
+    frame.ShowBackButton();
   });
 }
 

@@ -6,7 +6,6 @@
 
 namespace bw::apps::ui {
 
-void RegisterAppsArea(shell::MainWindow& window, const shell::AreaContext& context,
-                      shell::AreaRegistry& registry);
+void RegisterAppsArea(shell::Frame& frame, const shell::AreaContext& context, shell::AreaRegistry& registry);
 
 }  // namespace bw::apps::ui

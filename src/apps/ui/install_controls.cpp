@@ -22,14 +22,15 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-InstallControls::InstallControls(QWidget* tab, InstallControlsServices services, QObject* parent)
+InstallControls::InstallControls(QWidget* tab, QLineEdit* install_box, InstallControlsServices services,
+                                 QObject* parent)
     : QObject(parent),
       globals_(*services.globals),
       ui_(*services.ui),
       runner_(*services.runner),
-      require_device_(std::move(services.require_device)) {
+      require_device_(std::move(services.require_device)),
+      install_box_(install_box) {
   setObjectName(U("安装控件"));
-  install_box_ = tab->findChild<QLineEdit*>(U("编辑框_应用_安装"));
   struct OptionBox {
     const char* name;
     const char* caption;
@@ -60,6 +61,8 @@ InstallControls::InstallControls(QWidget* tab, InstallControlsServices services,
   connect(run_, &InstallRun::WatchModeChanged, watch_label_, &QWidget::setVisible);
   connect(run_, &InstallRun::Installed, this, [this] { emit AppListsReloadRequested(); });
 }
+
+void InstallControls::ShowWatchMode(bool on) { watch_label_->setVisible(on); }
 
 InstallControls::~InstallControls() { worker_.Shutdown(); }
 

@@ -33,8 +33,9 @@ class InstallControls : public QObject {
   Q_OBJECT
 
  public:
-  // Places the controls on tab beside its install box 编辑框_应用_安装 (which must exist already).
-  InstallControls(QWidget* tab, InstallControlsServices services, QObject* parent = nullptr);
+  // Places the controls on tab beside its install box 编辑框_应用_安装.
+  InstallControls(QWidget* tab, QLineEdit* install_box, InstallControlsServices services,
+                  QObject* parent = nullptr);
   ~InstallControls() override;
 
   // 按钮_软件_一键安装: InstallApk with the box's path and the options. Does nothing while its own
@@ -49,6 +50,10 @@ class InstallControls : public QObject {
   void AppListsReloadRequested();
   // InstallButtonClicked is over, whichever way it ended.
   void InstallFinished();
+
+ public:
+  // Shows or hides the watch-mode note 标签_华为模式.
+  void ShowWatchMode(bool on);
 
  private:
   void SetBusy(bool busy);

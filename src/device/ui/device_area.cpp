@@ -20,13 +20,12 @@
 #include "device/ui/device_list_controller.h"
 #include "device/ui/wireless_page.h"
 #include "shell/background_jobs.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::device::ui {
 namespace {
 
-using shell::MainWindow;
 using shell::Place;
 using shell::PlaceButton;
 using shell::PlaceLabel;
@@ -44,8 +43,8 @@ void MoveLeft(QWidget* widget, int left) {
 // What the area keeps for the window's life: the controller, the foreground adb server and its thread.
 class DeviceArea : public QObject {
  public:
-  DeviceArea(MainWindow& window, const shell::AreaContext& context)
-      : QObject(&window), window_(window), context_(context) {}
+  DeviceArea(shell::Frame& frame, const shell::AreaContext& context)
+      : QObject(frame.widget()), window_(frame), context_(context) {}
   ~DeviceArea() override {
     Stop();
     server_job_.Shutdown();
@@ -73,7 +72,7 @@ class DeviceArea : public QObject {
     WirelessPageHooks hooks;
     hooks.require_device = [this] { return window_.RequireDevice(); };
     hooks.refresh_device_list = [this] { controller_->RefreshDeviceListAsync(); };
-    wireless_ = new WirelessPage(&window_, a7_, *context_.globals, *context_.ui, *context_.runner,
+    wireless_ = new WirelessPage(window_.widget(), a7_, *context_.globals, *context_.ui, *context_.runner,
                                  std::move(hooks), this);
     wireless_->DisableWhileBusy(wsa_button_);
     // The connection made at start.
@@ -103,7 +102,7 @@ class DeviceArea : public QObject {
     connect(PlaceButton(tab, "超级按钮EX5", U("刷新"), QRect(588, 4, 60, 28)), &QPushButton::clicked, this,
             [this] { controller_->FillDeviceCombo(); });
     info_page_ = new DeviceInfoPage(
-        tab, context_, [this](const char* name) { return window_.Control<QObject>(name); },
+        tab, context_, window_.device_facts(),
         [this] { return controller_ != nullptr && controller_->RequireDevice(); }, tab);
   }
 
@@ -176,10 +175,10 @@ class DeviceArea : public QObject {
     const std::string value = context_.globals->AutoConnectValue;
     if (value == "NONE" || value.empty()) return;
     auto_connect_ = [this, value] { wireless_->AutoConnectAtStart(value, wsa_switch_); };
-    if (window_.isVisible()) {
+    if (window_.widget()->isVisible()) {
       QTimer::singleShot(0, this, [this] { std::exchange(auto_connect_, {})(); });
     } else {
-      window_.installEventFilter(this);
+      window_.widget()->installEventFilter(this);
     }
   }
 
@@ -198,8 +197,8 @@ class DeviceArea : public QObject {
       SlideToDevicesPage();
       return true;
     }
-    if (event->type() == QEvent::Show && watched == &window_ && auto_connect_) {
-      window_.removeEventFilter(this);
+    if (event->type() == QEvent::Show && watched == window_.widget() && auto_connect_) {
+      window_.widget()->removeEventFilter(this);
       QTimer::singleShot(0, this, [this] {
         if (auto_connect_) std::exchange(auto_connect_, {})();
       });
@@ -208,7 +207,7 @@ class DeviceArea : public QObject {
   }
 
  private:
-  MainWindow& window_;
+  shell::Frame& window_;
   const shell::AreaContext& context_;
   QWidget* a5_ = nullptr;
   QWidget* a6_ = nullptr;
@@ -229,10 +228,10 @@ class DeviceArea : public QObject {
 
 }  // namespace
 
-void RegisterDeviceArea(MainWindow& window, const shell::AreaContext& context,
+void RegisterDeviceArea(shell::Frame& frame, const shell::AreaContext& context,
                         shell::AreaRegistry& registry) {
-  auto* area = new DeviceArea(window, context);
-  registry.AddToolsTab({0, "信息", [area](QWidget* tab) { area->BuildInformationTab(tab); }});
+  auto* area = new DeviceArea(frame, context);
+  registry.AddToolsTab({0, "信息", [area](QWidget* tab) { area->BuildInformationTab(tab); }, "信息"});
   shell::PageSpec devices;
   devices.id = shell::kDevicesPage;
   devices.slide_in = [area] { area->SlideToDevicesPage(); };
@@ -246,7 +245,7 @@ void RegisterDeviceArea(MainWindow& window, const shell::AreaContext& context,
   wireless.back = [area] { area->SlideToDevicesPage(); };
   wireless.build = [area](QWidget* page) { area->BuildWirelessPage(page); };
   registry.AddPage(std::move(wireless));
-  registry.OnCreated([area](bool start_threads) { area->Start(start_threads); });
+  registry.OnCreated(shell::StartStage::kDevices, [area](bool start_threads) { area->Start(start_threads); });
   registry.OnClosing([area] { area->Stop(); });
   registry.OnToolsOpened([area] { area->ToolsOpened(); });
 }

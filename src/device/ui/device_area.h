@@ -7,7 +7,7 @@
 
 namespace bw::device::ui {
 
-void RegisterDeviceArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterDeviceArea(shell::Frame& frame, const shell::AreaContext& context,
                         shell::AreaRegistry& registry);
 
 }  // namespace bw::device::ui

@@ -30,12 +30,11 @@ constexpr int kGaugeRow = 70;
 
 }  // namespace
 
-DeviceInfoPage::DeviceInfoPage(QWidget* tab, const shell::AreaContext& context,
-                               std::function<QObject*(const char*)> find_control,
+DeviceInfoPage::DeviceInfoPage(QWidget* tab, const shell::AreaContext& context, shell::DeviceFacts& facts,
                                std::function<bool()> require_device, QObject* parent)
     : QObject(parent),
       context_(context),
-      find_control_(std::move(find_control)),
+      facts_(facts),
       require_device_(std::move(require_device)),
       jobs_(this, kLoadDeadline) {
   auto* info_group = Place<QGroupBox>(tab, "分组框_设备信息", QRect(16, 48, 330, 348));
@@ -194,25 +193,19 @@ void DeviceInfoPage::ShowStatus(const SystemStatus& status) {
 }
 
 void DeviceInfoPage::ShowScreen(const ScreenFacts& screen) {
-  const std::pair<const char*, const std::string*> labels[] = {
-      {"标签_屏幕_当前分辨率", &screen.resolution},
-      {"标签_屏幕_默认DPI", &screen.default_dpi},
-      {"标签_屏幕_当前DPI", &screen.current_dpi},
-  };
-  for (const auto& [name, text] : labels) {
-    if (auto* label = qobject_cast<QLabel*>(find_control_(name))) label->setText(U(*text));
-  }
-  if (auto* slider = qobject_cast<QSlider*>(find_control_("滑块条EX1"))) {
-    slider->setRange(screen.slider_minimum, screen.slider_maximum);
-    slider->setValue(screen.slider_position);
-    if (auto* label = qobject_cast<QLabel*>(find_control_("标签EX1")))
-      label->setText(U("修改后DPI：") + QString::number(slider->value()));
-  }
+  shell::ScreenReading reading;
+  reading.resolution = screen.resolution;
+  reading.current_dpi = screen.current_dpi;
+  reading.default_dpi = screen.default_dpi;
+  reading.slider_minimum = screen.slider_minimum;
+  reading.slider_maximum = screen.slider_maximum;
+  reading.slider_position = screen.slider_position;
+  emit facts_.screenRead(reading);
 }
 
 void DeviceInfoPage::SetWatchMode(bool on) {
   watch_mode_ = on;
-  if (auto* label = qobject_cast<QWidget*>(find_control_("标签_华为模式"))) label->setVisible(on);
+  emit facts_.watchModeChanged(on);
   if (!on) return;
   context_.ui->MessageBox(
       "已自动进入华为watch模式！请确保电量充足，安装软件中途断电可能导致不可预料的后果！\n注意：Bridgewick不"
@@ -221,11 +214,7 @@ void DeviceInfoPage::SetWatchMode(bool on) {
       "", core::mb::kIconInformation);
 }
 
-void DeviceInfoPage::ClearAppLists() {
-  for (const char* name : {"图标列表框_应用列表_用户", "图标列表框_应用列表_系统"}) {
-    if (auto* list = qobject_cast<QListWidget*>(find_control_(name))) list->clear();
-  }
-}
+void DeviceInfoPage::ClearAppLists() { emit facts_.deviceUnreadable(); }
 
 void DeviceInfoPage::RefreshSystemStatus() {
   if (busy_ || status_busy_) return;

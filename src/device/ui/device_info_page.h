@@ -28,11 +28,10 @@ class DeviceInfoPage : public QObject {
   Q_OBJECT
 
  public:
-  // Builds the controls into tab. find_control looks a control of another page up by name (null when
-  // absent); require_device is the device guard.
-  DeviceInfoPage(QWidget* tab, const shell::AreaContext& context,
-                 std::function<QObject*(const char* name)> find_control, std::function<bool()> require_device,
-                 QObject* parent = nullptr);
+  // Builds the controls into tab. What other tabs show of the device goes to facts; require_device is the
+  // device guard.
+  DeviceInfoPage(QWidget* tab, const shell::AreaContext& context, shell::DeviceFacts& facts,
+                 std::function<bool()> require_device, QObject* parent = nullptr);
   ~DeviceInfoPage() override;
 
   // Starts a load of the current device unless one of that device runs; a load of another device is
@@ -77,7 +76,7 @@ class DeviceInfoPage : public QObject {
   void EndLoad();
 
   const shell::AreaContext& context_;
-  std::function<QObject*(const char*)> find_control_;
+  shell::DeviceFacts& facts_;
   std::function<bool()> require_device_;
   QPlainTextEdit* box_ = nullptr;
   QPushButton* refresh_ = nullptr;

@@ -19,7 +19,7 @@
 #include "core/page_animators.h"
 #include "core/user_interaction.h"
 #include "net/share_link.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "store/picture_cache.h"
 #include "store/picture_check.h"
@@ -57,7 +57,7 @@ struct CataloguePictures {
 
 }  // namespace
 
-ExtensionPages::ExtensionPages(shell::MainWindow& window) : window_(window), context_(window.context()) {}
+ExtensionPages::ExtensionPages(shell::Frame& frame) : window_(frame), context_(frame.context()) {}
 
 ExtensionPages::~ExtensionPages() { jobs_.Shutdown(); }
 
@@ -85,6 +85,7 @@ void ExtensionPages::BuildToolsTab(QWidget* tab) {
   auto* store = shell::PlaceButton(tab, "超级按钮EX3", U("扩展商店"), QRect(24, 352, 140, 36));
   connect(store, &QPushButton::clicked, this, &ExtensionPages::OpenExtensionStore);
   auto* local = shell::PlaceButton(tab, "超级按钮EX4", U("安装扩展"), QRect(180, 352, 140, 36));
+  install_local_ = local;
   connect(local, &QPushButton::clicked, this, &ExtensionPages::InstallLocalExtension);
 }
 
@@ -135,10 +136,12 @@ void ExtensionPages::BuildDetails(QWidget* page) {
   });
 }
 
-void ExtensionPages::WireSettings() {
-  if (auto* clear = window_.Control<QPushButton>("按钮EX9")) {
-    connect(clear, &QPushButton::clicked, this, &ExtensionPages::ClearExtensionCache);
-  }
+void ExtensionPages::AddSettingsRows(shell::AreaRegistry& registry) {
+  registry.AddSettingsRow(
+      {shell::SettingsSection::kAdvanced, 0, 44, [this](QWidget* section, int top) {
+         auto* clear = shell::PlaceButton(section, "按钮EX9", U("立即清除缓存"), QRect(24, top, 140, 32));
+         connect(clear, &QPushButton::clicked, this, &ExtensionPages::ClearExtensionCache);
+       }});
 }
 
 void ExtensionPages::SetState(const QString& text) {
@@ -288,7 +291,7 @@ void ExtensionPages::InstallLocalExtension() {
     LoadInstalledExtensions();
     return;
   }
-  auto* button = window_.Control<QPushButton>("超级按钮EX4");
+  QPointer<QPushButton> button = install_local_;
   if (button != nullptr) button->setEnabled(false);
   jobs_.Run(
       [runner = context_.runner, tool_dir = context_.tool_dir(), run_dir = context_.run_dir(),

@@ -21,7 +21,7 @@ class QTimer;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 }
 
 namespace bw::extensions::ui {
@@ -30,14 +30,15 @@ class ExtensionPages : public QObject {
   Q_OBJECT
 
  public:
-  explicit ExtensionPages(shell::MainWindow& window);
+  explicit ExtensionPages(shell::Frame& frame);
   ~ExtensionPages() override;
 
   void BuildToolsTab(QWidget* tab);
   void BuildCatalogue(QWidget* page);
   void BuildDetails(QWidget* page);
   // Wires the settings page's cache button (built by the settings area).
-  void WireSettings();
+  // The button that clears the extension cache, on the advanced section of the settings page.
+  void AddSettingsRows(shell::AreaRegistry& registry);
 
   void OpenExtensionStore();
   void LoadExtensionCatalogue();
@@ -55,7 +56,8 @@ class ExtensionPages : public QObject {
   void SetState(const QString& text);
   void ShowInstallFailure(const std::string& caption, const InstallResult& result);
 
-  shell::MainWindow& window_;
+  shell::Frame& window_;
+  QPushButton* install_local_ = nullptr;  // 超级按钮EX4
   const shell::AreaContext& context_;
   Catalogue catalogue_;
   std::vector<InstalledExtension> installed_;

@@ -1,16 +1,18 @@
 #include "extensions/ui/extensions_area.h"
 
+#include <QWidget>
+
 #include "extensions/ui/extension_pages.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 
 namespace bw::extensions::ui {
 
-void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext&,
-                            shell::AreaRegistry& registry) {
+void RegisterExtensionsArea(shell::Frame& frame, const shell::AreaContext&, shell::AreaRegistry& registry) {
   // Owned by the window, so it lives as long as the pages it fills.
-  auto* pages = new ExtensionPages(window);
-  pages->setParent(&window);
-  registry.AddToolsTab({6, "插件", [pages](QWidget* tab) { pages->BuildToolsTab(tab); }});
+  auto* pages = new ExtensionPages(frame);
+  pages->setParent(frame.widget());
+  registry.AddToolsTab({6, "插件", [pages](QWidget* tab) { pages->BuildToolsTab(tab); }, "插件"});
+  pages->AddSettingsRows(registry);
 
   shell::PageSpec catalogue;
   catalogue.id = shell::kExtensionStorePage;
@@ -25,10 +27,7 @@ void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext&
   details.build = [pages](QWidget* page) { pages->BuildDetails(page); };
   registry.AddPage(std::move(details));
 
-  registry.OnCreated([pages](bool) {
-    pages->WireSettings();
-    pages->LoadInstalledExtensions();
-  });
+  registry.OnCreated([pages](bool) { pages->LoadInstalledExtensions(); });
   registry.OnClosing([pages] { pages->Stop(); });
 }
 

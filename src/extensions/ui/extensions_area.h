@@ -5,7 +5,7 @@
 
 namespace bw::extensions::ui {
 
-void RegisterExtensionsArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterExtensionsArea(shell::Frame& frame, const shell::AreaContext& context,
                             shell::AreaRegistry& registry);
 
 }  // namespace bw::extensions::ui

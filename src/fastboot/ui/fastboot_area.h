@@ -5,7 +5,7 @@
 
 namespace bw::fastboot::ui {
 
-void RegisterFastbootArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterFastbootArea(shell::Frame& frame, const shell::AreaContext& context,
                           shell::AreaRegistry& registry);
 
 }  // namespace bw::fastboot::ui

@@ -12,7 +12,7 @@
 #include "core/encoding.h"
 #include "fastboot/fastboot_commands.h"
 #include "fastboot/fastboot_progress.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
 
@@ -54,8 +54,8 @@ std::string CancelQuestion(const std::string& doing) {
 
 }  // namespace
 
-FastbootTools::FastbootTools(shell::MainWindow& window, const shell::AreaContext& context)
-    : QObject(&window), window_(window), context_(context) {}
+FastbootTools::FastbootTools(shell::Frame& frame, const shell::AreaContext& context)
+    : QObject(frame.widget()), window_(frame), context_(context) {}
 
 FastbootTools::~FastbootTools() { jobs_.Shutdown(); }
 
@@ -100,7 +100,7 @@ void FastbootTools::RunWithProgress(const core::Command& command, const std::str
                                     Done done) {
   group_->setEnabled(false);
   context_.globals->DialogText.Set(kProgressCaption);
-  auto* progress = new shell::ProgressWindow(*context_.globals, &window_);
+  auto* progress = new shell::ProgressWindow(*context_.globals, window_.widget());
   context_.globals->DialogText.Set("");
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->setWindowModality(Qt::ApplicationModal);

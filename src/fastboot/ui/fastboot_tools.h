@@ -26,7 +26,7 @@ class QLineEdit;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 class ProgressWindow;
 }  // namespace bw::shell
 
@@ -34,7 +34,7 @@ namespace bw::fastboot::ui {
 
 class FastbootTools : public QObject {
  public:
-  FastbootTools(shell::MainWindow& window, const shell::AreaContext& context);
+  FastbootTools(shell::Frame& frame, const shell::AreaContext& context);
   // Cancels a running call and joins its worker.
   ~FastbootTools() override;
 
@@ -63,7 +63,7 @@ class FastbootTools : public QObject {
   void ShowAnswer(const std::string& failure, const core::CommandResult& result);
   void Report(const std::string& text, bool cancelled);
 
-  shell::MainWindow& window_;
+  shell::Frame& window_;
   const shell::AreaContext& context_;
   QGroupBox* group_ = nullptr;
   QComboBox* partition_ = nullptr;

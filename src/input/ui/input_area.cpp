@@ -9,7 +9,7 @@
 #include "input/ui/keys_controls.h"
 #include "input/ui/screen_controls.h"
 #include "input/ui/touch_panel.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::input::ui {
@@ -18,12 +18,12 @@ namespace {
 constexpr int kScreenTab = 2;
 constexpr int kKeysTab = 3;
 
-InputServices Services(shell::MainWindow& window, const shell::AreaContext& context) {
+InputServices Services(shell::Frame& frame, const shell::AreaContext& context) {
   InputServices services;
   services.globals = context.globals;
   services.ui = context.ui;
   services.runner = context.runner;
-  services.require_device = [&window] { return window.RequireDevice(); };
+  services.require_device = [&frame] { return frame.RequireDevice(); };
   return services;
 }
 
@@ -33,28 +33,32 @@ struct Built {
 
 }  // namespace
 
-void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterInputArea(shell::Frame& frame, const shell::AreaContext& context,
                        shell::AreaRegistry& registry) {
   auto built = std::make_shared<Built>();
-  registry.AddToolsTab({kScreenTab, "屏幕", [&window, &context, built](QWidget* tab) {
-                          auto* screen = new ScreenControls(tab, Services(window, context), tab);
+  registry.AddToolsTab({kScreenTab, "屏幕",
+                        [&frame, &context, built](QWidget* tab) {
+                          auto* screen = new ScreenControls(tab, Services(frame, context), tab);
                           auto* group = shell::Place<QGroupBox>(tab, "分组框EX4", QRect(8, 112, 640, 292));
                           group->setTitle(QString::fromUtf8("虚拟触控"));
                           // A child of the group made before the group's widgets, so it is destroyed (and
                           // its worker joined) before them.
                           auto* touch = new TouchPanel(group, screen->resolution_label(),
-                                                       Services(window, context), group);
+                                                       Services(frame, context), group);
                           built->capture_timer = touch->capture_timer();
+                          QObject::connect(&frame.device_facts(), &shell::DeviceFacts::screenRead, screen,
+                                           &ScreenControls::ShowScreenReading);
                           // The screen values follow the device the user chooses.
                           QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, screen,
                                            &ScreenControls::DeviceChanged);
                           // Auto capture belongs to the device it started for.
                           QObject::connect(context.device, &shell::CurrentDeviceSignal::changed, touch,
                                            &TouchPanel::DeviceChanged);
-                        }});
-  registry.AddToolsTab({kKeysTab, "电池", [&window, &context](QWidget* tab) {
-                          new KeysControls(tab, Services(window, context), tab);
-                        }});
+                        },
+                        "屏幕"});
+  registry.AddToolsTab(
+      {kKeysTab, "电池",
+       [&frame, &context](QWidget* tab) { new KeysControls(tab, Services(frame, context), tab); }, "按键"});
   registry.OnClosing([built] {
     if (built->capture_timer) built->capture_timer->stop();
   });

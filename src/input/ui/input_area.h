@@ -6,7 +6,6 @@
 
 namespace bw::input::ui {
 
-void RegisterInputArea(shell::MainWindow& window, const shell::AreaContext& context,
-                       shell::AreaRegistry& registry);
+void RegisterInputArea(shell::Frame& frame, const shell::AreaContext& context, shell::AreaRegistry& registry);
 
 }  // namespace bw::input::ui

@@ -36,6 +36,15 @@ struct ScreenReading {
 
 }  // namespace
 
+void ScreenControls::ShowScreenReading(const shell::ScreenReading& screen) {
+  resolution_->setText(QString::fromStdString(screen.resolution));
+  default_dpi_->setText(QString::fromStdString(screen.default_dpi));
+  current_dpi_->setText(QString::fromStdString(screen.current_dpi));
+  slider_->setRange(screen.slider_minimum, screen.slider_maximum);
+  slider_->setValue(screen.slider_position);
+  density_label_->setText(U("修改后DPI：") + QString::number(slider_->value()));
+}
+
 ScreenControls::ScreenControls(QWidget* tab, InputServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), tab_(tab) {
   tab->installEventFilter(this);

@@ -10,6 +10,7 @@
 
 #include "core/command.h"
 #include "input/ui/input_services.h"
+#include "shell/area.h"
 #include "shell/background_jobs.h"
 
 class QLabel;
@@ -31,6 +32,8 @@ class ScreenControls : public QObject {
   void ReloadScreenInfo();
   // The current device changed: read its values now when the tab is in view, else when it comes into view.
   void DeviceChanged();
+  // Shows what the information tab read of the device's screen.
+  void ShowScreenReading(const shell::ScreenReading& screen);
   // 标签_屏幕_当前分辨率: the device's resolution as last read, which the touch panel maps its points by.
   QLabel* resolution_label() const { return resolution_; }
 

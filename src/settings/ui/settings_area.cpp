@@ -1,10 +1,12 @@
 #include "settings/ui/settings_area.h"
 
+#include <QWidget>
 #include <memory>
+#include <utility>
 
 #include "core/page_animators.h"
 #include "settings/ui/settings_page.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 
 namespace bw::settings::ui {
 namespace {
@@ -13,28 +15,29 @@ constexpr int kPageMs = 180;
 
 }  // namespace
 
-void RegisterSettingsArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterSettingsArea(shell::Frame& frame, const shell::AreaContext& context,
                           shell::AreaRegistry& registry) {
   auto page = std::make_shared<SettingsPage*>(nullptr);
+  auto panels = std::make_shared<std::pair<QWidget*, QWidget*>>();
   shell::PageSpec entry;
   entry.id = shell::kSettingsPage;
-  entry.slide_in = [&window] {
-    QWidget* list = window.Control<QWidget>("图标列表框_设置");
-    QWidget* tabs = window.Control<QWidget>("选择夹_设置");
+  entry.slide_in = [&frame, panels] {
+    auto [list, tabs] = *panels;
     list->move(-800, list->y());
     tabs->move(-800, tabs->y());
-    window.SelectPage(shell::kSettingsPage);
-    window.StartSlide(core::PageAnimators::kSlideFirstStage, list, -500, -5, kPageMs, [&window, tabs] {
-      window.StartSlide(core::PageAnimators::kSlideSecondStage, tabs, 800, 136, kPageMs,
-                        [&window] { window.ShowBackButton(); });
+    frame.SelectPage(shell::kSettingsPage);
+    frame.StartSlide(core::PageAnimators::kSlideFirstStage, list, -500, -5, kPageMs, [&frame, tabs] {
+      frame.StartSlide(core::PageAnimators::kSlideSecondStage, tabs, 800, 136, kPageMs,
+                       [&frame] { frame.ShowBackButton(); });
     });
   };
-  entry.build = [&window, page](QWidget* widget) { *page = new SettingsPage(&window, widget); };
+  entry.build = [&frame, &context, &registry, page, panels](QWidget* widget) {
+    *page = new SettingsPage(frame, context, registry, widget);
+    *panels = {(*page)->sections_list(), (*page)->sections()};
+  };
   registry.AddPage(std::move(entry));
-  // Runs before the other areas' start: they read what the settings set.
-  registry.OnCreated([&window, &context, page](bool) {
-    (*page)->Load([&window, &context] { return context.blur_window(&window); });
-  });
+  // Every other area's start reads what the settings set.
+  registry.OnCreated(shell::StartStage::kReadSettings, [page](bool) { (*page)->Load(); });
 }
 
 }  // namespace bw::settings::ui

@@ -5,7 +5,7 @@
 
 namespace bw::settings::ui {
 
-void RegisterSettingsArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterSettingsArea(shell::Frame& frame, const shell::AreaContext& context,
                           shell::AreaRegistry& registry);
 
 }  // namespace bw::settings::ui

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/page_animators.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "store/ui/store_pages.h"
 
 namespace bw::store::ui {
@@ -14,19 +14,19 @@ constexpr int kPageMs = 180;
 
 }  // namespace
 
-void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext&, shell::AreaRegistry& registry) {
+void RegisterStoreArea(shell::Frame& frame, const shell::AreaContext&, shell::AreaRegistry& registry) {
   // Owned by the window, so it lives as long as the pages it fills.
-  auto* pages = new StorePages(window);
-  pages->setParent(&window);
+  auto* pages = new StorePages(frame);
+  pages->setParent(frame.widget());
 
   shell::PageSpec home;
   home.id = shell::kStoreHomePage;
   home.back_target = shell::kToolsPage;
-  home.slide_in = [&window, pages] {
-    QWidget* panel = window.Control<QWidget>("澄岚商店缓动");
+  home.slide_in = [&frame, pages] {
+    QWidget* panel = pages->home_panel();
     panel->move(-800, panel->y());
-    window.StartSlide(core::PageAnimators::kAppStore, panel, -800, 0, kPageMs, {}, 1);
-    window.SelectPage(shell::kStoreHomePage);
+    frame.StartSlide(core::PageAnimators::kAppStore, panel, -800, 0, kPageMs, {}, 1);
+    frame.SelectPage(shell::kStoreHomePage);
     pages->LoadStoreHome();
   };
   home.build = [pages](QWidget* page) { pages->BuildHome(page); };
@@ -34,7 +34,7 @@ void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext&, she
 
   shell::PageSpec details;
   details.id = shell::kAppDetailsPage;
-  details.back = [&window, pages] { window.SelectPage(pages->back_page()); };
+  details.back = [&frame, pages] { frame.SelectPage(pages->back_page()); };
   details.build = [pages](QWidget* page) { pages->BuildDetails(page); };
   registry.AddPage(std::move(details));
 

@@ -5,7 +5,6 @@
 
 namespace bw::store::ui {
 
-void RegisterStoreArea(shell::MainWindow& window, const shell::AreaContext& context,
-                       shell::AreaRegistry& registry);
+void RegisterStoreArea(shell::Frame& frame, const shell::AreaContext& context, shell::AreaRegistry& registry);
 
 }  // namespace bw::store::ui

@@ -17,7 +17,7 @@
 #include "core/endpoints.h"
 #include "core/files.h"
 #include "core/page_animators.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
 #include "store/picture_cache.h"
@@ -90,7 +90,7 @@ StoreEndpoints DefaultEndpoints(const std::string& store_base_url) {
   return endpoints;
 }
 
-StorePages::StorePages(shell::MainWindow& window) : window_(window), context_(window.context()) {
+StorePages::StorePages(shell::Frame& frame) : window_(frame), context_(frame.context()) {
   // The app page's run: its progress window, the watch steps, the list reload, one installation at a time.
   installer_ = [this](const std::string& serial, const std::string& apk_path, std::function<void()> done) {
     shell::ApkInstaller* installer = window_.apk_installer();
@@ -110,8 +110,10 @@ StorePages::~StorePages() { jobs_.Shutdown(); }
 
 void StorePages::BuildHome(QWidget* page) {
   QWidget* panel = shell::Place<QWidget>(page, "澄岚商店缓动", QRect(0, 0, 800, 480));
-  shell::PlaceTitle(panel, "标签EX24", U("澄岚应用商店"), QRect(72, 0, 600, 36))
-      ->setAlignment(Qt::AlignCenter);
+  home_panel_ = panel;
+  auto* title = shell::PlaceTitle(panel, "标签EX24", U("澄岚应用商店"), QRect(72, 0, 600, 36));
+  title->setAlignment(Qt::AlignCenter);
+  window_.AddMoveHandle(title);
   QWidget* body = shell::PlacePanel(panel, nullptr, QRect(24, 40, 752, 420));
   banners_ = shell::Place<QListWidget>(body, "轮播框_澄岚商店公告", QRect(12, 8, 728, 100));
   banners_->setFlow(QListView::LeftToRight);
@@ -130,38 +132,26 @@ void StorePages::BuildHome(QWidget* page) {
   connect(search, &QPushButton::clicked, this, &StorePages::SearchStore);
   connect(search_box_, &QLineEdit::returnPressed, this, &StorePages::SearchStore);
 
-  struct Button {
-    const char* name;
-    const char* caption;
-    int left;
+  auto button = [body](const char* name, const char* caption, int left) {
+    return shell::PlaceButton(body, name, U(caption), QRect(left, 154, 110, 30));
   };
-  for (const Button& b : {Button{"超级按钮_澄岚商店_开放平台", "开放平台", 12},
-                          Button{"超级按钮_澄岚商店_抽奖", "试试手气", 132},
-                          Button{"超级按钮_澄岚商店_所有应用", "所有应用", 252},
-                          Button{"超级按钮_澄岚商店_应用分类", "应用分类", 372}}) {
-    shell::PlaceButton(body, b.name, U(b.caption), QRect(b.left, 154, 110, 30));
-  }
-  connect(body->findChild<QPushButton*>(U("超级按钮_澄岚商店_开放平台")), &QPushButton::clicked, this,
-          [this] {
-            EnsureBases();
-            context_.ui->OpenUrl(endpoints_.open_platform_url);
-          });
-  connect(body->findChild<QPushButton*>(U("超级按钮_澄岚商店_抽奖")), &QPushButton::clicked, this,
+  connect(button("超级按钮_澄岚商店_开放平台", "开放平台", 12), &QPushButton::clicked, this, [this] {
+    EnsureBases();
+    context_.ui->OpenUrl(endpoints_.open_platform_url);
+  });
+  connect(button("超级按钮_澄岚商店_抽奖", "试试手气", 132), &QPushButton::clicked, this,
           [this] { ShowAppDetails(RandomAppId(), shell::kStoreHomePage); });
-  connect(body->findChild<QPushButton*>(U("超级按钮_澄岚商店_所有应用")), &QPushButton::clicked, this,
-          [this] {
-            window_.ShowBackButton();
-            window_.StartSlide(core::PageAnimators::kAppStore, all_apps_.list, -800, all_apps_.list->x(),
-                               kSlideMs);
-            window_.SelectPage(shell::kAppListPage);
-            LoadAllApps();
-          });
-  connect(body->findChild<QPushButton*>(U("超级按钮_澄岚商店_应用分类")), &QPushButton::clicked, this,
-          [this] {
-            window_.ShowBackButton();
-            window_.SelectPage(shell::kAppCategoriesPage);
-            LoadCategory();
-          });
+  connect(button("超级按钮_澄岚商店_所有应用", "所有应用", 252), &QPushButton::clicked, this, [this] {
+    window_.ShowBackButton();
+    window_.StartSlide(core::PageAnimators::kAppStore, all_apps_.list, -800, all_apps_.list->x(), kSlideMs);
+    window_.SelectPage(shell::kAppListPage);
+    LoadAllApps();
+  });
+  connect(button("超级按钮_澄岚商店_应用分类", "应用分类", 372), &QPushButton::clicked, this, [this] {
+    window_.ShowBackButton();
+    window_.SelectPage(shell::kAppCategoriesPage);
+    LoadCategory();
+  });
 
   shell::PlaceLabel(body, nullptr, U("最近更新"), QRect(12, 192, 360, 24));
   shell::PlaceLabel(body, nullptr, U("最多浏览"), QRect(380, 192, 360, 24));
@@ -420,7 +410,7 @@ void StorePages::InstallStoreApp() {
   }
   install_->setEnabled(false);
   context_.globals->DialogText.Set("正在下载，请稍候");
-  auto* progress = new shell::ProgressWindow(*context_.globals, &window_);
+  auto* progress = new shell::ProgressWindow(*context_.globals, window_.widget());
   context_.globals->DialogText.Set("");
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->AllowCancel();

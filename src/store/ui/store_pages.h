@@ -22,7 +22,7 @@ class QPushButton;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 }
 
 namespace bw::store::ui {
@@ -48,7 +48,9 @@ class StorePages : public QObject {
   Q_OBJECT
 
  public:
-  explicit StorePages(shell::MainWindow& window);
+  explicit StorePages(shell::Frame& frame);
+  // 澄岚商店缓动, the home page's panel that slides in.
+  QWidget* home_panel() const { return home_panel_; }
   ~StorePages() override;
 
   void BuildHome(QWidget* page);
@@ -83,7 +85,8 @@ class StorePages : public QObject {
   void SetState(ListFill& fill, const QString& text);
   void EnsureBases();
 
-  shell::MainWindow& window_;
+  shell::Frame& window_;
+  QWidget* home_panel_ = nullptr;
   const shell::AreaContext& context_;
   StoreEndpoints endpoints_;
   bool bases_read_ = false;

@@ -5,7 +5,7 @@
 
 namespace bw::system::ui {
 
-void RegisterSystemArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterSystemArea(shell::Frame& frame, const shell::AreaContext& context,
                         shell::AreaRegistry& registry);
 
 }  // namespace bw::system::ui

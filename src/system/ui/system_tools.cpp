@@ -14,7 +14,7 @@
 #include "core/encoding.h"
 #include "core/helper_commands.h"
 #include "core/terminal.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "system/system_commands.h"
 
@@ -55,8 +55,8 @@ constexpr const char* kMagiskWarning =
 
 }  // namespace
 
-SystemTools::SystemTools(shell::MainWindow& window, const shell::AreaContext& context)
-    : QObject(&window), window_(window), context_(context) {}
+SystemTools::SystemTools(shell::Frame& frame, const shell::AreaContext& context)
+    : QObject(frame.widget()), window_(frame), context_(context) {}
 
 SystemTools::~SystemTools() {
   Stop();

@@ -19,14 +19,14 @@ class QPushButton;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 }
 
 namespace bw::system::ui {
 
 class SystemTools : public QObject {
  public:
-  SystemTools(shell::MainWindow& window, const shell::AreaContext& context);
+  SystemTools(shell::Frame& frame, const shell::AreaContext& context);
   // Ends a running mirroring session and the adb calls still running, then joins their threads.
   ~SystemTools() override;
 
@@ -47,7 +47,7 @@ class SystemTools : public QObject {
   std::string AdbSerial();
   void ShowFailure(const std::string& what, const core::CommandResult& result);
 
-  shell::MainWindow& window_;
+  shell::Frame& window_;
   const shell::AreaContext& context_;
   // A module install may take a while; nothing here waits longer for a device that stopped answering.
   shell::BackgroundJobs jobs_{this, std::chrono::minutes(5)};

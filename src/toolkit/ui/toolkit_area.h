@@ -9,7 +9,7 @@
 namespace bw::toolkit::ui {
 
 // The area with the build's site.
-void RegisterToolkitArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterToolkitArea(shell::Frame& frame, const shell::AreaContext& context,
                          shell::AreaRegistry& registry);
 
 // The area reading toolkit.json from another site (tests point it at a loopback server).

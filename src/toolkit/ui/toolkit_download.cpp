@@ -8,7 +8,7 @@
 #include "core/startup.h"
 #include "net/share_link.h"
 #include "net/web_client.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/progress_window.h"
 #include "toolkit/ui/download_progress.h"
 
@@ -32,9 +32,12 @@ std::string DebianHint() {
 
 }  // namespace
 
-ToolkitDownload::ToolkitDownload(shell::MainWindow* window, const shell::AreaContext& context,
-                                 std::string site)
-    : QObject(window), window_(window), context_(context), site_(std::move(site)) {}
+ToolkitDownload::ToolkitDownload(shell::Frame& frame, const shell::AreaContext& context, std::string site)
+    : QObject(frame.widget()),
+      frame_(frame),
+      window_(frame.widget()),
+      context_(context),
+      site_(std::move(site)) {}
 
 ToolkitDownload::~ToolkitDownload() { jobs_.Shutdown(); }
 
@@ -138,7 +141,7 @@ void ToolkitDownload::OnInstalled(const ToolkitInstall& result) {
     case ToolkitEnd::kUnpackFailed:
       context_.ui->MessageBox(result.message, "错误", mb::kIconError);
       Finish();
-      window_->CloseProgram();
+      frame_.CloseProgram();
       return;
     case ToolkitEnd::kCancelled:
       break;

@@ -11,8 +11,10 @@
 #include "shell/background_jobs.h"
 #include "toolkit/bootstrap.h"
 
+class QWidget;
+
 namespace bw::shell {
-class MainWindow;
+class Frame;
 class ProgressWindow;
 }  // namespace bw::shell
 
@@ -25,7 +27,7 @@ class ToolkitDownload : public QObject {
   Q_OBJECT
 
  public:
-  ToolkitDownload(shell::MainWindow* window, const shell::AreaContext& context, std::string site);
+  ToolkitDownload(shell::Frame& frame, const shell::AreaContext& context, std::string site);
   ~ToolkitDownload() override;
 
   // The start-up check: adb present → nothing; else the notice box and the download.
@@ -47,7 +49,8 @@ class ToolkitDownload : public QObject {
   void OnInstalled(const ToolkitInstall& result);
   void Finish();
 
-  shell::MainWindow* window_;
+  shell::Frame& frame_;
+  QWidget* window_;
   const shell::AreaContext& context_;
   std::string site_;
   bool busy_ = false;

@@ -9,14 +9,14 @@
 #include "core/endpoints.h"
 #include "core/text.h"
 #include "core/tool_versions.h"
+#include "shell/frame.h"
 #include "shell/home_icons.h"
-#include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
 #include "update/ui/donation_window.h"
 
 namespace bw::update::ui {
 
-using namespace shell;  // the frame's widget kit and window
+using namespace shell;  // the frame and its widget kit
 using namespace core;
 
 const Credit kCredits[8] = {
@@ -50,13 +50,16 @@ QPixmap Logo() {
 
 }  // namespace
 
-AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt,
-                     std::function<void()> check_for_update)
-    : QObject(window), window_(window), input_prompt_(std::move(input_prompt)) {
+AboutPage::AboutPage(Frame& frame, const AreaContext& context, QWidget* page,
+                     std::function<void(QPushButton* button)> check_for_update)
+    : QObject(frame.widget()), context_(context) {
   auto* panel = Place<QWidget>(page, "关于界面EX", QRect(7, 40, 786, 412));
+  panel_ = panel;
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setProperty("bwClass", "panel");
-  PlaceLabel(panel, "图片框_关于_logo", {}, QRect(24, 24, 96, 96))->setPixmap(Logo());
+  auto* logo = PlaceLabel(panel, "图片框_关于_logo", {}, QRect(24, 24, 96, 96));
+  logo->setPixmap(Logo());
+  frame.AddMoveHandle(logo);
   auto* name = PlaceLabel(panel, "标签_关于_名字", U("Bridgewick"), QRect(140, 28, 380, 40), "title");
   name->installEventFilter(this);
   PlaceLabel(panel, nullptr, U("远帆版 · 安卓设备工具箱"), QRect(140, 70, 380, 24), "quote");
@@ -64,9 +67,10 @@ AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt
              U("主程序版本 ：\nADB内核版本：\nScrcpy版本  ：\nAria2内核版本：\n7zip内核版本："),
              QRect(24, 140, 130, 130))
       ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PlaceLabel(panel, "标签_关于_程序版本", QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()),
-             QRect(156, 140, 360, 130))
-      ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  versions_ = PlaceLabel(panel, "标签_关于_程序版本",
+                         QString::fromUtf8(kProgramVersion.data(), kProgramVersion.size()),
+                         QRect(156, 140, 360, 130));
+  versions_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   PlaceLabel(panel, nullptr, U("开源项目"), QRect(540, 16, 220, 24));
   auto* credits = Place<QListWidget>(panel, "图标列表框_作者名单", QRect(540, 44, 226, 300));
@@ -76,17 +80,17 @@ AboutPage::AboutPage(MainWindow* window, QWidget* page, InputPrompt input_prompt
   }
   connect(credits, &QListWidget::itemClicked, this, [this, credits](QListWidgetItem* item) {
     const int row = credits->row(item);
-    if (row >= 0 && row < 8) window_->ui().OpenUrl(kCredits[row].address);
+    if (row >= 0 && row < 8) context_.ui->OpenUrl(kCredits[row].address);
   });
 
   auto* site = PlaceButton(panel, "超级按钮_访问官网", U("访问官网"), QRect(24, 356, 120, 36));
-  connect(site, &QPushButton::clicked, this, [this] { window_->ui().OpenUrl(std::string(SiteBaseUrl)); });
+  connect(site, &QPushButton::clicked, this, [this] { context_.ui->OpenUrl(std::string(SiteBaseUrl)); });
   auto* donate = PlaceButton(panel, "超级按钮_捐赠", U("捐赠支持"), QRect(156, 356, 120, 36));
   connect(donate, &QPushButton::clicked, this,
-          [this] { ShowDonationWindow(window_->globals().RunDir, window_); });
+          [this, parent = frame.widget()] { ShowDonationWindow(context_.run_dir(), parent); });
   auto* check = PlaceButton(panel, "超级按钮_检查更新", U("检查更新"), QRect(288, 356, 120, 36));
-  connect(check, &QPushButton::clicked, this, [check_for_update] {
-    if (check_for_update) check_for_update();
+  connect(check, &QPushButton::clicked, this, [check_for_update, check] {
+    if (check_for_update) check_for_update(check);
   });
   auto* nothing = PlaceButton(panel, "按钮EX20", U("？"), QRect(420, 356, 36, 36));
   nothing->installEventFilter(this);
@@ -100,7 +104,7 @@ bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (name == U("按钮EX20") && event->type() == QEvent::MouseButtonDblClick) {
-    window_->ui().MessageBox("这里真的什么都没有啊！", "提示", mb::kIconInformation);
+    context_.ui->MessageBox("这里真的什么都没有啊！", "提示", mb::kIconInformation);
     return true;
   }
   return QObject::eventFilter(watched, event);
@@ -108,12 +112,12 @@ bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AboutPage::OnNameClicked() {
   if (++about_click_count_ % kPromptEvery != 0) return;
-  Globals& g = window_->globals();
+  Globals& g = *context_.globals;
   g.DialogText.Set("Please Input Something：");
   const std::string prompt = g.DialogText.Get();
   std::string answer;
-  if (input_prompt_(prompt, FindText(prompt, "密码") > 0, &answer)) g.DialogAnswer.Set(answer);
-  if (g.DialogAnswer.Get() == HiddenPromptCode) window_->ui().MessageBox("测试", "提示", mb::kOk);
+  if (context_.input_prompt(prompt, FindText(prompt, "密码") > 0, &answer)) g.DialogAnswer.Set(answer);
+  if (g.DialogAnswer.Get() == HiddenPromptCode) context_.ui->MessageBox("测试", "提示", mb::kOk);
   about_click_count_ = 0;
 }
 

@@ -6,10 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "shell/area.h"
+
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 }
 
 namespace bw::update::ui {
@@ -26,9 +30,13 @@ class AboutPage : public QObject {
 
  public:
   using InputPrompt = std::function<bool(const std::string& prompt, bool masked, std::string* answer)>;
-  // check_for_update runs when 超级按钮_检查更新 is pressed.
-  AboutPage(shell::MainWindow* window, QWidget* page, InputPrompt input_prompt,
-            std::function<void()> check_for_update);
+  // check_for_update runs when 超级按钮_检查更新 is pressed, with that button.
+  AboutPage(shell::Frame& frame, const shell::AreaContext& context, QWidget* page,
+            std::function<void(QPushButton* button)> check_for_update);
+
+  // 关于界面EX, the panel that slides in, and 标签_关于_程序版本, where the tool versions go.
+  QWidget* panel() const { return panel_; }
+  QLabel* versions() const { return versions_; }
 
   int about_click_count() const { return about_click_count_; }
 
@@ -38,8 +46,9 @@ class AboutPage : public QObject {
  private:
   void OnNameClicked();
 
-  shell::MainWindow* window_;
-  InputPrompt input_prompt_;
+  const shell::AreaContext& context_;
+  QWidget* panel_ = nullptr;
+  QLabel* versions_ = nullptr;
   int about_click_count_ = 0;  // clicks on the name since the last hidden prompt
 };
 

@@ -9,7 +9,7 @@
 #include "update/update_check.h"
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 }
 
 namespace bw::update::ui {
@@ -17,19 +17,18 @@ namespace bw::update::ui {
 // Fetches riskcontrol.json with a short time-out and shows its notice. "disable": after the box no run
 // starts any more, the window never appears and the program ends as soon as its loop runs; returns false.
 // Otherwise true (start-up continues).
-bool ShowRiskNotice(shell::MainWindow& window, const shell::AreaContext& context,
-                    const UpdateEndpoints& endpoints);
+bool ShowRiskNotice(shell::Frame& frame, const shell::AreaContext& context, const UpdateEndpoints& endpoints);
 
 // Fetches the quote the aWord setting picks and puts it on 标签_一言.
 class DailyQuote : public QObject {
  public:
-  DailyQuote(shell::MainWindow* window, const shell::AreaContext& context, UpdateEndpoints endpoints);
+  DailyQuote(shell::Frame& frame, const shell::AreaContext& context, UpdateEndpoints endpoints);
   ~DailyQuote() override;
   void Start();
   void Stop();
 
  private:
-  shell::MainWindow* window_;
+  shell::Frame& frame_;
   const shell::AreaContext& context_;
   UpdateEndpoints endpoints_;
   shell::BackgroundJobs jobs_{this};

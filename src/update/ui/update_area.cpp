@@ -2,12 +2,13 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <memory>
 
 #include "core/page_animators.h"
 #include "core/tool_versions.h"
 #include "shell/background_jobs.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "update/ui/about_page.h"
 #include "update/ui/start_notices.h"
@@ -42,39 +43,41 @@ class VersionProbe : public QObject {
 }  // namespace
 
 shell::AreaRegistration RegisterUpdateAreaWith(UpdateEndpoints endpoints) {
-  return [endpoints](shell::MainWindow& window, const shell::AreaContext& context,
-                     shell::AreaRegistry& registry) {
+  return [endpoints](shell::Frame& frame, const shell::AreaContext& context, shell::AreaRegistry& registry) {
     auto update_page = std::make_shared<UpdatePage*>(nullptr);
+    auto about_page = std::make_shared<AboutPage*>(nullptr);
     shell::PageSpec about;
     about.id = shell::kAboutPage;
-    about.slide_in = [&window] {
-      QWidget* panel = window.Control<QWidget>("关于界面EX");
+    about.slide_in = [&frame, about_page] {
+      QWidget* panel = (*about_page)->panel();
       panel->move(-800, panel->y());
-      window.SelectPage(shell::kAboutPage);
-      window.StartSlide(core::PageAnimators::kSlideFirstStage, panel, -500, 7, kPageMs,
-                        [&window] { window.ShowBackButton(); });
+      frame.SelectPage(shell::kAboutPage);
+      frame.StartSlide(core::PageAnimators::kSlideFirstStage, panel, -500, 7, kPageMs,
+                       [&frame] { frame.ShowBackButton(); });
     };
-    about.build = [&window, &context, update_page](QWidget* page) {
-      new AboutPage(&window, page, context.input_prompt, [update_page] {
-        if (*update_page != nullptr) (*update_page)->CheckForUpdate(true);
+    about.build = [&frame, &context, update_page, about_page](QWidget* page) {
+      *about_page = new AboutPage(frame, context, page, [update_page](QPushButton* button) {
+        if (*update_page != nullptr) (*update_page)->CheckForUpdate(button);
       });
     };
     registry.AddPage(std::move(about));
 
     shell::PageSpec update;
     update.id = shell::kUpdatePage;
-    update.build = [&window, &context, endpoints, update_page](QWidget* page) {
-      *update_page = new UpdatePage(&window, context, endpoints, page);
+    update.build = [&frame, &context, endpoints, update_page](QWidget* page) {
+      *update_page = new UpdatePage(frame, context, endpoints, page);
     };
     registry.AddPage(std::move(update));
 
-    auto* probe = new VersionProbe(&window, context);
-    auto* quote = new DailyQuote(&window, context, endpoints);
-    registry.OnCreated([probe, quote, update_page, endpoints, &window, &context](bool start_threads) {
+    auto* probe = new VersionProbe(frame.widget(), context);
+    auto* quote = new DailyQuote(frame, context, endpoints);
+    // The risk notice may end the program: it comes before the tool package and any device work.
+    registry.OnCreated(shell::StartStage::kGate, [probe, quote, update_page, about_page, endpoints, &frame,
+                                                  &context](bool start_threads) {
       if (!start_threads) return;
-      if (!ShowRiskNotice(window, context, endpoints)) return;
-      probe->Start(window.Control<QLabel>("标签_关于_程序版本"));
-      (*update_page)->CheckForUpdate(false);
+      if (!ShowRiskNotice(frame, context, endpoints)) return;
+      probe->Start((*about_page)->versions());
+      (*update_page)->CheckForUpdate(nullptr);
       quote->Start();
     });
     registry.OnClosing([quote, update_page] {
@@ -84,9 +87,9 @@ shell::AreaRegistration RegisterUpdateAreaWith(UpdateEndpoints endpoints) {
   };
 }
 
-void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterUpdateArea(shell::Frame& frame, const shell::AreaContext& context,
                         shell::AreaRegistry& registry) {
-  RegisterUpdateAreaWith(BuildEndpoints())(window, context, registry);
+  RegisterUpdateAreaWith(BuildEndpoints())(frame, context, registry);
 }
 
 }  // namespace bw::update::ui

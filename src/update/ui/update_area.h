@@ -8,7 +8,7 @@
 namespace bw::update::ui {
 
 // The area with the build's endpoints.
-void RegisterUpdateArea(shell::MainWindow& window, const shell::AreaContext& context,
+void RegisterUpdateArea(shell::Frame& frame, const shell::AreaContext& context,
                         shell::AreaRegistry& registry);
 
 // The area talking to other servers (tests point it at a loopback server).

@@ -8,7 +8,7 @@
 
 #include "core/tool_versions.h"
 #include "net/share_link.h"
-#include "shell/main_window.h"
+#include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
 #include "toolkit/ui/download_progress.h"
@@ -16,7 +16,7 @@
 
 namespace bw::update::ui {
 
-using namespace shell;  // the frame's widget kit and window
+using namespace shell;  // the frame and its widget kit
 namespace mb = core::mb;
 
 namespace {
@@ -38,9 +38,12 @@ const char* UpdaterFileName() {
 #endif
 }
 
-UpdatePage::UpdatePage(MainWindow* window, const AreaContext& context, UpdateEndpoints endpoints,
-                       QWidget* page)
-    : QObject(window), window_(window), context_(context), endpoints_(std::move(endpoints)) {
+UpdatePage::UpdatePage(Frame& frame, const AreaContext& context, UpdateEndpoints endpoints, QWidget* page)
+    : QObject(frame.widget()),
+      frame_(frame),
+      window_(frame.widget()),
+      context_(context),
+      endpoints_(std::move(endpoints)) {
   Build(page);
 }
 
@@ -49,19 +52,20 @@ UpdatePage::~UpdatePage() { jobs_.Shutdown(); }
 void UpdatePage::Stop() { jobs_.Shutdown(); }
 
 void UpdatePage::Build(QWidget* page) {
-  PlaceTitle(page, "标签_检查更新_标题", U("发现新版本"), QRect(72, 0, 600, 36))
-      ->setAlignment(Qt::AlignCenter);
+  auto* title = PlaceTitle(page, "标签_检查更新_标题", U("发现新版本"), QRect(72, 0, 600, 36));
+  title->setAlignment(Qt::AlignCenter);
+  frame_.AddMoveHandle(title);
   auto* panel = PlacePanel(page, "更新页面", QRect(48, 48, 704, 404));
-  PlaceLabel(panel, "标签_检查更新_最新版本", U("最新版本："), QRect(24, 16, 320, 24));
-  PlaceLabel(panel, "标签_检查更新_当前版本", U("当前版本："), QRect(360, 16, 320, 24));
+  latest_label_ = PlaceLabel(panel, "标签_检查更新_最新版本", U("最新版本："), QRect(24, 16, 320, 24));
+  current_label_ = PlaceLabel(panel, "标签_检查更新_当前版本", U("当前版本："), QRect(360, 16, 320, 24));
   auto* low =
       PlaceLabel(panel, "标签_检查更新_版本过低提示",
                  U("您当前运行的Bridgewick版本过低，可能导致一些不可预料的Bug，请马上升级到最新版本！"),
                  QRect(24, 48, 656, 40));
   low->setWordWrap(true);
   PlaceLabel(panel, "标签_检查更新_更新日志", U("更新日志："), QRect(24, 92, 200, 24));
-  auto* log = Place<QPlainTextEdit>(panel, "编辑框_检查更新_更新日志", QRect(24, 120, 656, 210));
-  log->setReadOnly(true);
+  changelog_ = Place<QPlainTextEdit>(panel, "编辑框_检查更新_更新日志", QRect(24, 120, 656, 210));
+  changelog_->setReadOnly(true);
   auto* online = PlaceButton(panel, "超级按钮_检查更新_在线下载", U("在线更新"), QRect(24, 346, 160, 40));
   auto* manual = PlaceButton(panel, "按钮EX3", U("手动下载"), QRect(200, 346, 160, 40));
   connect(online, &QPushButton::clicked, this, &UpdatePage::OnOnlineUpdate);
@@ -74,10 +78,10 @@ void UpdatePage::Build(QWidget* page) {
   }
 }
 
-void UpdatePage::CheckForUpdate(bool from_button) {
+void UpdatePage::CheckForUpdate(QPushButton* button) {
   const int generation = ++check_generation_;
-  QPushButton* button = window_->Control<QPushButton>("超级按钮_检查更新");
-  if (from_button && button != nullptr) button->setEnabled(false);
+  const bool from_button = button != nullptr;
+  if (from_button) button->setEnabled(false);
   jobs_.Run(
       [run_dir = context_.run_dir(), endpoints = endpoints_, web = context_.web](const core::RunControl&) {
         return update::CheckForUpdate(run_dir, endpoints, *web);
@@ -96,13 +100,12 @@ void UpdatePage::CheckForUpdate(bool from_button) {
 
 void UpdatePage::ShowUpdate(const UpdateDocument& document) {
   latest_ = document;
-  window_->Control<QLabel>("标签_检查更新_最新版本")->setText(U("最新版本：") + Q(document.show_latest));
-  window_->Control<QLabel>("标签_检查更新_当前版本")
-      ->setText(U("当前版本：") + QString::fromUtf8(core::kProgramVersion.data(),
-                                                    static_cast<int>(core::kProgramVersion.size())));
-  window_->Control<QPlainTextEdit>("编辑框_检查更新_更新日志")
-      ->setPlainText(Q(ChangelogText(document.changelog)));
-  window_->OpenPage(kUpdatePage);
+  latest_label_->setText(U("最新版本：") + Q(document.show_latest));
+  current_label_->setText(
+      U("当前版本：") +
+      QString::fromUtf8(core::kProgramVersion.data(), static_cast<int>(core::kProgramVersion.size())));
+  changelog_->setPlainText(Q(ChangelogText(document.changelog)));
+  frame_.OpenPage(kUpdatePage);
 }
 
 void UpdatePage::OnOnlineUpdate() {
@@ -154,7 +157,7 @@ void UpdatePage::OnUpdateDownloaded(const UpdateDownload& result) {
         mb::kIconError);
     return;
   }
-  window_->CloseProgram();
+  frame_.CloseProgram();
 }
 
 }  // namespace bw::update::ui

@@ -12,10 +12,13 @@
 #include "update/online_update.h"
 #include "update/update_check.h"
 
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace bw::shell {
-class MainWindow;
+class Frame;
 class ProgressWindow;
 }  // namespace bw::shell
 
@@ -28,12 +31,13 @@ class UpdatePage : public QObject {
   Q_OBJECT
 
  public:
-  UpdatePage(shell::MainWindow* window, const shell::AreaContext& context, UpdateEndpoints endpoints,
+  UpdatePage(shell::Frame& frame, const shell::AreaContext& context, UpdateEndpoints endpoints,
              QWidget* page);
   ~UpdatePage() override;
 
-  // Runs the check on a worker. from_button: a check that finds nothing says so ("真棒！").
-  void CheckForUpdate(bool from_button);
+  // Runs the check on a worker. From a button (disabled meanwhile), a check that finds nothing says so
+  // ("真棒！"); at start (null) it says nothing.
+  void CheckForUpdate(QPushButton* button);
   // Ends the background work without waiting on a tool (close sequence).
   void Stop();
 
@@ -45,7 +49,11 @@ class UpdatePage : public QObject {
   void OnOnlineUpdate();
   void OnUpdateDownloaded(const UpdateDownload& result);
 
-  shell::MainWindow* window_;
+  shell::Frame& frame_;
+  QWidget* window_;
+  QLabel* latest_label_ = nullptr;       // 标签_检查更新_最新版本
+  QLabel* current_label_ = nullptr;      // 标签_检查更新_当前版本
+  QPlainTextEdit* changelog_ = nullptr;  // 编辑框_检查更新_更新日志
   const shell::AreaContext& context_;
   UpdateEndpoints endpoints_;
   std::optional<UpdateDocument> latest_;  // the newest build the last check found (its link and digest)

@@ -115,6 +115,23 @@ class AppListsPageTest : public QObject {
     QCOMPARE(h.CallsStartingWith({"-s", "X1", "root"}), 0);
   }
 
+  // The information tab's word that the device could not be read empties both lists; its word that the device
+  // is a watch shows the app tab's note. Both reach the apps area through the frame.
+  void DeviceFactsFromTheInformationTabReachTheAppTabs() {
+    Harness h(3, 4);
+    QVERIFY(h.ShowLists());
+    QCOMPARE(h.UserList()->count(), 3);
+    emit h.window->device_facts().deviceUnreadable();
+    QCOMPARE(h.UserList()->count(), 0);
+    QCOMPARE(h.SystemList()->count(), 0);
+    auto* watch_note = h.Get<QLabel>("标签_华为模式");
+    QVERIFY(watch_note->isHidden());
+    emit h.window->device_facts().watchModeChanged(true);
+    QVERIFY(!watch_note->isHidden());
+    emit h.window->device_facts().watchModeChanged(false);
+    QVERIFY(watch_note->isHidden());
+  }
+
   void LabelsFromTheDeviceAaptReplaceTheNameLabels() {
     Harness h(3, 1);
     QVERIFY(bw::core::CreateDirectoryTree(h.tools.ToolDir() + "device/arm64-v8a"));

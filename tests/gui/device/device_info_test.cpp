@@ -109,6 +109,7 @@ struct Harness {
   QWidget* tab = new QWidget(&window);
   QWidget* screen_tab = new QWidget(&window);
   int guard_calls = 0;
+  bw::shell::DeviceFacts facts;
   std::unique_ptr<bw::device::ui::DeviceInfoPage> page;
 
   explicit Harness(bool hear_changes = true) {
@@ -124,12 +125,27 @@ struct Harness {
     (new QSlider(screen_tab))->setObjectName(U("滑块条EX1"));
     tab->setGeometry(0, 0, 664, 408);
     window.resize(700, 440);
-    page = std::make_unique<bw::device::ui::DeviceInfoPage>(
-        tab, context, [this](const char* name) { return window.findChild<QObject*>(U(name)); },
-        [this] {
-          ++guard_calls;
-          return globals.Current.Get().ready();
+    // Stand-ins for the tabs of other areas that show what the page publishes.
+    QObject::connect(
+        &facts, &bw::shell::DeviceFacts::screenRead, &window, [this](const bw::shell::ScreenReading& screen) {
+          Get<QLabel>("标签_屏幕_当前分辨率")->setText(QString::fromStdString(screen.resolution));
+          Get<QLabel>("标签_屏幕_当前DPI")->setText(QString::fromStdString(screen.current_dpi));
+          Get<QLabel>("标签_屏幕_默认DPI")->setText(QString::fromStdString(screen.default_dpi));
+          auto* slider = Get<QSlider>("滑块条EX1");
+          slider->setRange(screen.slider_minimum, screen.slider_maximum);
+          slider->setValue(screen.slider_position);
+          Get<QLabel>("标签EX1")->setText(U("修改后DPI：") + QString::number(slider->value()));
         });
+    QObject::connect(&facts, &bw::shell::DeviceFacts::watchModeChanged, &window, [this](bool on) {
+      if (auto* label = window.findChild<QLabel*>(U("标签_华为模式"))) label->setVisible(on);
+    });
+    QObject::connect(&facts, &bw::shell::DeviceFacts::deviceUnreadable, &window, [this] {
+      if (auto* list = window.findChild<QListWidget*>(U("图标列表框_应用列表_用户"))) list->clear();
+    });
+    page = std::make_unique<bw::device::ui::DeviceInfoPage>(tab, context, facts, [this] {
+      ++guard_calls;
+      return globals.Current.Get().ready();
+    });
     window.show();
   }
   ~Harness() {

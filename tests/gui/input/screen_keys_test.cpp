@@ -79,6 +79,24 @@ class ScreenKeysTest : public QObject {
     QVERIFY(h.Adb().empty());
   }
 
+  // What the information tab reads of the screen reaches this tab through the frame, not by its names.
+  void AScreenReadingFromTheInformationTabIsShown() {
+    Harness h;
+    bw::shell::ScreenReading reading;
+    reading.resolution = "720x1600";
+    reading.current_dpi = "300";
+    reading.default_dpi = "320";
+    reading.slider_minimum = 60;
+    reading.slider_maximum = 400;
+    reading.slider_position = 300;
+    emit h.window->device_facts().screenRead(reading);
+    QCOMPARE(h.Text("标签_屏幕_当前分辨率"), QString("720x1600"));
+    QCOMPARE(h.Text("标签_屏幕_当前DPI"), QString("300"));
+    QCOMPARE(h.Text("标签_屏幕_默认DPI"), QString("320"));
+    QCOMPARE(h.Get<QSlider>("滑块条EX1")->maximum(), 400);
+    QCOMPARE(h.Text("标签EX1"), QString::fromUtf8("修改后DPI：300"));
+  }
+
   void ScreenButtonsSendTheirCommandAndReloadWhereTheyShould_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("words");

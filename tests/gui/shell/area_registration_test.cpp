@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "fixtures/gui/window_harness.h"
+#include "settings/ui/settings_area.h"
 #include "shell/main_window_widgets.h"
 
 using bw::testing::Args;
@@ -27,19 +28,21 @@ struct DummyArea {
   int slide_ins = 0;
 
   shell::AreaRegistration Registration() {
-    return [this](shell::MainWindow& window, const shell::AreaContext&, shell::AreaRegistry& registry) {
-      registry.AddToolsTab({kDummyTab, "试验", [&window](QWidget* tab) {
+    return [this](shell::Frame& frame, const shell::AreaContext&, shell::AreaRegistry& registry) {
+      registry.AddToolsTab({kDummyTab, "试验",
+                            [&frame](QWidget* tab) {
                               auto* open =
                                   shell::PlaceButton(tab, "按钮_试验", U("打开"), QRect(24, 60, 100, 30));
-                              QObject::connect(open, &QPushButton::clicked, &window,
-                                               [&window] { window.OpenPage(shell::kExtensionStorePage); });
-                            }});
+                              QObject::connect(open, &QPushButton::clicked, tab,
+                                               [&frame] { frame.OpenPage(shell::kExtensionStorePage); });
+                            },
+                            "试验"});
       shell::PageSpec page;
       page.id = shell::kExtensionStorePage;
       page.back_target = shell::kToolsPage;
-      page.slide_in = [this, &window] {
+      page.slide_in = [this, &frame] {
         ++slide_ins;
-        window.SelectPage(shell::kExtensionStorePage);
+        frame.SelectPage(shell::kExtensionStorePage);
       };
       page.build = [](QWidget* widget) {
         shell::PlaceLabel(widget, "标签_试验页", U("试验页"), QRect(48, 40, 300, 40));
@@ -72,8 +75,11 @@ class AreaRegistrationTest : public QObject {
     QCOMPARE(tab->findChild<QLabel*>(U("标签_工具页标题"))->text(), U("试验"));
     QVERIFY(h.window->Control<QLabel>("标签_试验页") != nullptr);
 
+    // The tools list holds the entries the areas registered, and an entry leads to its own tab.
     h.window->SelectPage(shell::kToolsPage);
-    h.ClickItem("工具选择", kDummyTab);
+    QCOMPARE(h.Get<QListWidget>("工具选择")->count(), 1);
+    QCOMPARE(h.Get<QListWidget>("工具选择")->item(0)->text(), U("试验"));
+    h.ClickItem("工具选择", 0);
     QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), kDummyTab);
     QTest::mouseClick(h.Get<QPushButton>("按钮_试验"), Qt::LeftButton);
     QCOMPARE(area.slide_ins, 1);
@@ -84,6 +90,39 @@ class AreaRegistrationTest : public QObject {
     // An unregistered page goes home.
     QTest::mouseClick(h.Get<QPushButton>("按钮_返回按钮"), Qt::LeftButton);
     QCOMPARE(h.window->CurrentPage(), int{shell::kHomePage});
+  }
+
+  // Rows other areas give the settings page land in their section below its own rows, ordered by their
+  // declared order; start-up hooks run by stage. Neither depends on the order the areas were registered in.
+  void SettingsRowsAndStartHooksFollowTheirDeclaredOrder() {
+    std::vector<std::string> ran;
+    auto late = [&ran](shell::Frame&, const shell::AreaContext&, shell::AreaRegistry& registry) {
+      registry.AddSettingsRow({shell::SettingsSection::kTools, 2, 40, [](QWidget* section, int top) {
+                                 shell::PlaceButton(section, "按钮_第二行", U("二"), QRect(24, top, 100, 30));
+                               }});
+      registry.OnCreated(shell::StartStage::kPages, [&ran](bool) { ran.push_back("pages"); });
+      registry.OnCreated(shell::StartStage::kGate, [&ran](bool) { ran.push_back("gate"); });
+    };
+    auto early = [&ran](shell::Frame&, const shell::AreaContext& context, shell::AreaRegistry& registry) {
+      registry.AddSettingsRow({shell::SettingsSection::kTools, 1, 40, [](QWidget* section, int top) {
+                                 shell::PlaceButton(section, "按钮_第一行", U("一"), QRect(24, top, 100, 30));
+                               }});
+      // Reads what the settings area (registered after this one) put into the globals at the first stage.
+      registry.OnCreated(shell::StartStage::kLook, [&ran, &context](bool) {
+        ran.push_back(context.globals->OptionLines.empty() ? "settings unread" : "after settings");
+      });
+    };
+    WindowHarness h;
+    h.areas = {late, early, bw::settings::ui::RegisterSettingsArea};
+    h.Start(false);
+    QCOMPARE(ran, (std::vector<std::string>{"after settings", "gate", "pages"}));
+    auto* first = h.Get<QPushButton>("按钮_第一行");
+    auto* second = h.Get<QPushButton>("按钮_第二行");
+    QCOMPARE(first->parentWidget(), h.Get<QWidget>("选择夹_设置_页2"));
+    QCOMPARE(second->parentWidget(), h.Get<QWidget>("选择夹_设置_页2"));
+    // Below the section's own two switches, and in their declared order.
+    QVERIFY(first->y() > h.Get<QWidget>("滑动按钮EX4")->y());
+    QCOMPARE(second->y(), first->y() + 40);
   }
 
   void MissingServiceOrDoublePageIsRefused() {
