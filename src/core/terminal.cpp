@@ -55,4 +55,14 @@ std::optional<TerminalLaunch> FindTerminal(const std::string& working_dir, const
   return std::nullopt;
 }
 
+std::string NoTerminalMessage() {
+  const std::vector<platform::TerminalCandidate> candidates = platform::TerminalCandidates({});
+  std::string names;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) names += i + 1 == candidates.size() ? "或" : "、";
+    names += candidates[i].name;
+  }
+  return "找不到终端程序：请安装" + names + "中的一个。";
+}
+
 }  // namespace bw::core

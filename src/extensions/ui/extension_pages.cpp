@@ -332,9 +332,7 @@ void ExtensionPages::RunExtension(int row) {
       ExtensionLaunchFor(installed_[static_cast<size_t>(row)].path, context_.run_dir(), context_.tool_dir(),
                          PathValue(), IsExecutableFile);
   if (!launch) {
-    context_.ui->MessageBox(
-        "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
-        "错误", mb::kIconError);
+    context_.ui->MessageBox(core::NoTerminalMessage(), "错误", mb::kIconError);
     return;
   }
   // Detached, so several extensions run at once and each outlives a closed program like a console would.

@@ -237,9 +237,7 @@ void SystemTools::OpenTerminal() {
   const std::optional<core::TerminalLaunch> launch =
       core::FindTerminal(context_.tool_dir(), context_.tool_dir(), PathValue(), IsExecutableFile);
   if (!launch) {
-    context_.ui->MessageBox(
-        "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
-        "错误", mb::kIconError);
+    context_.ui->MessageBox(core::NoTerminalMessage(), "错误", mb::kIconError);
     return;
   }
   // Started on its own, not as our child: a terminal the user opened stays open when the program closes.
