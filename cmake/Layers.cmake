@@ -2,6 +2,7 @@
 #  * the core libraries link no Qt;
 #  * the shell and the core neither link an area's library nor include an area's header;
 #  * an area sees the window only as its frame (shell/frame.h), never the window's widgets by name.
+#  * the platform layer depends on nothing of ours, and only it includes the system's POSIX headers.
 # A violation stops the configure step with the offending file or library named.
 
 function(bw_check_layers)
@@ -59,5 +60,39 @@ function(bw_check_layers)
                             "shell/frame.h and its own registration, not the window's widgets")
       endif()
     endforeach()
+  endforeach()
+
+  get_target_property(platform_deps bw_platform LINK_LIBRARIES)
+  foreach(dep IN LISTS platform_deps)
+    if(dep MATCHES "^bw_")
+      message(FATAL_ERROR "bw_platform links ${dep}: the platform layer depends on nothing of ours")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE platform_files CONFIGURE_DEPENDS ${BW_SRC_ROOT}/platform/*.h ${BW_SRC_ROOT}/platform/*.cpp)
+  foreach(file IN LISTS platform_files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "#[ \t]*include[ \t]*\"platform/")
+        file(RELATIVE_PATH shown ${BW_SRC_ROOT} ${file})
+        string(STRIP "${line}" line)
+        message(FATAL_ERROR "src/${shown} includes ${line}: the platform layer depends on nothing of ours")
+      endif()
+    endforeach()
+  endforeach()
+
+  file(GLOB_RECURSE all_files CONFIGURE_DEPENDS ${BW_SRC_ROOT}/*.h ${BW_SRC_ROOT}/*.cpp)
+  set(posix_headers "unistd|fcntl|signal|iconv|pwd|dirent|spawn|poll|termios|sys/[a-z_]+")
+  foreach(file IN LISTS all_files)
+    file(RELATIVE_PATH shown ${BW_SRC_ROOT} ${file})
+    if(shown MATCHES "^platform/")
+      continue()
+    endif()
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<(${posix_headers})\\.h>")
+    if(includes)
+      list(GET includes 0 first)
+      string(STRIP "${first}" first)
+      message(FATAL_ERROR "src/${shown} includes ${first}: system calls belong behind an interface in "
+                          "src/platform/")
+    endif()
   endforeach()
 endfunction()

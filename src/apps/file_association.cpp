@@ -1,10 +1,9 @@
 #include "apps/file_association.h"
 
-#include <cstdlib>
-
 #include "apps/tool_runs.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace bw::apps {
@@ -12,11 +11,6 @@ namespace bw::apps {
 namespace {
 
 constexpr std::string_view kDefaultsSection = "[Default Applications]";
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 // One argument of an Exec key: bare when it holds no reserved character (some readers of the key do not
 // undo quotes), else in double quotes with ", `, $ and \ escaped; then the key's own string escaping (a
@@ -52,15 +46,7 @@ bool IsOurType(std::string_view line) {
 
 }  // namespace
 
-XdgFolders XdgFoldersFromEnvironment() {
-  const std::string home = Env("HOME");
-  XdgFolders folders;
-  folders.data_home = Env("XDG_DATA_HOME");
-  if (folders.data_home.empty() && !home.empty()) folders.data_home = home + "/.local/share";
-  folders.config_home = Env("XDG_CONFIG_HOME");
-  if (folders.config_home.empty() && !home.empty()) folders.config_home = home + "/.config";
-  return folders;
-}
+XdgFolders XdgFoldersFromEnvironment() { return {platform::UserDataDir(), platform::UserConfigDir()}; }
 
 std::string DesktopEntryText(const std::string& program, const std::string& icon_path) {
   std::string text =

@@ -21,7 +21,7 @@ struct XdgFolders {
   std::string data_home;
   std::string config_home;
 };
-// The folders from the environment; empty texts when neither the XDG variable nor HOME is set.
+// The user's data and settings folders; empty texts when no home folder is known.
 XdgFolders XdgFoldersFromEnvironment();
 
 // The desktop entry for program (a path; quoted for the Exec key as the desktop-entry format asks), opening

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace bw::core {
@@ -43,11 +44,8 @@ bool CopyThenRemove(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 PathStyle NativePathStyle() {
-#ifdef _WIN32
-  return PathStyle::kWindows;
-#else
-  return PathStyle::kPosix;
-#endif
+  return platform::NativePathFlavor() == platform::PathFlavor::kWindows ? PathStyle::kWindows
+                                                                        : PathStyle::kPosix;
 }
 
 bool TargetPathPlausible(std::string_view target, PathStyle style) {

@@ -1,9 +1,8 @@
 #include "core/encoding.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cerrno>
+
+#include "platform/charset.h"
 
 namespace bw::core {
 
@@ -203,47 +202,25 @@ std::string Base64Decode(std::string_view text) {
 
 bool ConvertCharset(std::string_view input, const char* from, const char* to, std::string* out) {
   out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  platform::CharsetConverter converter(from, to);
+  if (!converter.ok()) return false;
   std::string result;
   result.reserve(input.size() * 2);
-  std::array<char, 4096> buffer;
-  char* in_ptr = const_cast<char*>(input.data());
-  size_t in_left = input.size();
   // The replacement in the target charset: U+FFFD where it exists, else "?".
   std::string replacement;
   {
-    std::string probe;
-    iconv_t rc = iconv_open(to, "UTF-8");
-    if (rc != reinterpret_cast<iconv_t>(-1)) {
-      char* p = const_cast<char*>(kReplacement.data());
-      size_t left = kReplacement.size();
-      std::array<char, 16> tmp;
-      char* o = tmp.data();
-      size_t o_left = tmp.size();
-      if (iconv(rc, &p, &left, &o, &o_left) != static_cast<size_t>(-1)) replacement.assign(tmp.data(), o);
-      iconv_close(rc);
-    }
+    platform::CharsetConverter probe("UTF-8", to);
+    size_t probe_pos = 0;
+    if (!probe.Convert(kReplacement, &probe_pos, &replacement)) replacement.clear();
     if (replacement.empty()) replacement = "?";
   }
-  while (in_left > 0) {
-    char* out_ptr = buffer.data();
-    size_t out_left = buffer.size();
-    const size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-    result.append(buffer.data(), out_ptr);
-    if (rc != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL (truncated input): replace one byte and go on.
+  size_t pos = 0;
+  while (!converter.Convert(input, &pos, &result) && pos < input.size()) {
+    // A byte that cannot be converted (or a sequence cut short): replace one byte and go on.
     result.append(replacement);
-    ++in_ptr;
-    --in_left;
+    ++pos;
   }
-  // Flush any shift state.
-  char* out_ptr = buffer.data();
-  size_t out_left = buffer.size();
-  iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
-  result.append(buffer.data(), out_ptr);
-  iconv_close(cd);
+  converter.Finish(&result);
   *out = std::move(result);
   return true;
 }
@@ -260,25 +237,23 @@ std::string Utf8ToGbk(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t pos = 0;
   const std::string valid = Utf8ToText(utf8);
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  platform::CharsetConverter converter("UTF-8", "GBK");
+  if (!converter.ok()) return {};
   while (pos < valid.size()) {
     const size_t start = pos;
     char32_t cp;
     ReadUtf8(valid, pos, cp);
-    char* in_ptr = const_cast<char*>(valid.data() + start);
-    size_t in_left = pos - start;
-    std::array<char, 8> buf;
-    char* o = buf.data();
-    size_t o_left = buf.size();
-    if (iconv(cd, &in_ptr, &in_left, &o, &o_left) == static_cast<size_t>(-1)) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      out.push_back('?');
+    const std::string_view character = std::string_view(valid).substr(start, pos - start);
+    size_t converted = 0;
+    std::string bytes;
+    if (converter.Convert(character, &converted, &bytes)) {
+      out += bytes;
     } else {
-      out.append(buf.data(), o);
+      std::string discarded;
+      converter.Finish(&discarded);
+      out.push_back('?');
     }
   }
-  iconv_close(cd);
   return out;
 }
 

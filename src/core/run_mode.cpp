@@ -1,7 +1,5 @@
 #include "core/run_mode.h"
 
-#include <cstdlib>
-
 #include "core/files.h"
 #include "platform/system.h"
 
@@ -14,10 +12,7 @@ std::string WithoutTrailingSeparators(std::string dir) {
   return dir;
 }
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
+std::string Environment(const char* name) { return platform::EnvironmentValue(name).value_or(std::string()); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/settings.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace bw::core {
@@ -21,7 +22,7 @@ int LinkSystemTools(std::string_view tool_dir) {
   CreateDirectoryTree(tool_dir);
   int linked = 0;
   for (const char* name : kToolNames) {
-    const std::string link = std::string(tool_dir) + name;
+    const std::string link = std::string(tool_dir) + platform::ExecutableName(name);
     if (FileExists(link)) continue;
     std::string found = platform::FindOnPath(name);
     if (found.empty() && std::string_view(name) == "7z") {
@@ -37,7 +38,7 @@ int LinkSystemTools(std::string_view tool_dir) {
 }
 
 ToolkitState EnsureToolkit(std::string_view tool_dir) {
-  const std::string adb = std::string(tool_dir) + "adb";
+  const std::string adb = std::string(tool_dir) + platform::ExecutableName("adb");
   if (FileExists(adb)) return ToolkitState::kPresent;
   LinkSystemTools(tool_dir);
   return FileExists(adb) ? ToolkitState::kLinkedFromSystem : ToolkitState::kMissing;

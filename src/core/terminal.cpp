@@ -1,42 +1,24 @@
 #include "core/terminal.h"
 
+#include "platform/desktop.h"
+#include "platform/paths.h"
+
 namespace bw::core {
 namespace {
 
-#ifdef _WIN32
-constexpr char kPathListSeparator = ';';
-constexpr char kDirSeparator = '\\';
-#else
-constexpr char kPathListSeparator = ':';
-constexpr char kDirSeparator = '/';
-#endif
-
-bool IsAbsolute(std::string_view path) {
-#ifdef _WIN32
-  return path.size() > 2 && path[1] == ':';
-#else
-  return !path.empty() && path.front() == '/';
-#endif
-}
-
+// PATH's absolute entries, each ending in a separator; a relative one would depend on where we were started.
 std::vector<std::string> PathEntries(std::string_view path_value) {
   std::vector<std::string> entries;
-  size_t start = 0;
-  while (start <= path_value.size()) {
-    size_t end = path_value.find(kPathListSeparator, start);
-    if (end == std::string_view::npos) end = path_value.size();
-    std::string entry(path_value.substr(start, end - start));
-    if (IsAbsolute(entry)) {
-      if (entry.back() != kDirSeparator) entry += kDirSeparator;
-      entries.push_back(std::move(entry));
-    }
-    start = end + 1;
+  for (std::string entry : platform::SplitSearchPath(path_value)) {
+    if (!platform::IsAbsolutePath(entry)) continue;
+    if (!platform::IsDirSeparator(entry.back())) entry += platform::PreferredDirSeparator();
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
 
 std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && path.back() == kDirSeparator) path.pop_back();
+  while (path.size() > 1 && platform::IsDirSeparator(path.back())) path.pop_back();
   return path;
 }
 
@@ -55,33 +37,32 @@ std::string FindProgram(std::string_view name, const std::string& tool_dir, std:
 std::optional<TerminalLaunch> FindTerminal(const std::string& working_dir, const std::string& tool_dir,
                                            std::string_view path_value, const IsExecutable& is_executable,
                                            const std::vector<std::string>& run) {
-  struct Candidate {
-    const char* name;
-    std::vector<std::string> args;
-    const char* run_option;  // what precedes the words to run
-  };
   const std::string folder = WithoutTrailingSeparator(working_dir);
-  const std::vector<Candidate> candidates = {
-      {"x-terminal-emulator", {}, "-e"},
-      {"gnome-terminal", {"--working-directory=" + folder}, "--"},
-      {"konsole", {"--workdir", folder}, "-e"},
-      {"xfce4-terminal", {"--working-directory=" + folder}, "-x"},
-      {"xterm", {}, "-e"},
-  };
-  for (const Candidate& candidate : candidates) {
+  for (const platform::TerminalCandidate& candidate : platform::TerminalCandidates(folder)) {
     // Only PATH counts: the tool folder holds no terminal of ours.
-    const std::string program = FindProgram(candidate.name, {}, path_value, is_executable);
+    const std::string program =
+        FindProgram(platform::ExecutableName(candidate.name), {}, path_value, is_executable);
     if (program.empty()) continue;
-    std::vector<std::string> args = candidate.args;
+    std::vector<std::string> args = candidate.folder_args;
     if (!run.empty()) {
       args.push_back(candidate.run_option);
       args.insert(args.end(), run.begin(), run.end());
     }
     std::string path = WithoutTrailingSeparator(tool_dir);
-    if (!path_value.empty()) path += kPathListSeparator + std::string(path_value);
+    if (!path_value.empty()) path += platform::SearchPathSeparator() + std::string(path_value);
     return TerminalLaunch{program, std::move(args), folder, path};
   }
   return std::nullopt;
+}
+
+std::string NoTerminalMessage() {
+  const std::vector<platform::TerminalCandidate> candidates = platform::TerminalCandidates({});
+  std::string names;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) names += i + 1 == candidates.size() ? "或" : "、";
+    names += candidates[i].name;
+  }
+  return "找不到终端程序：请安装" + names + "中的一个。";
 }
 
 }  // namespace bw::core

@@ -33,4 +33,7 @@ std::optional<TerminalLaunch> FindTerminal(const std::string& working_dir, const
                                            std::string_view path_value, const IsExecutable& is_executable,
                                            const std::vector<std::string>& run = {});
 
+// What to tell the user when FindTerminal found none: which terminal emulators would do.
+std::string NoTerminalMessage();
+
 }  // namespace bw::core

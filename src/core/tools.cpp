@@ -3,10 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace bw::core {
 
 std::string ToolProgram(const std::string& tool_dir, std::string_view tool) {
-  return tool_dir + std::string(tool);
+  return tool_dir + platform::ExecutableName(tool);
 }
 
 std::string PathArgument(std::string_view path) {

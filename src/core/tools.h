@@ -14,7 +14,8 @@ inline constexpr std::string_view kAdbTool = "adb";
 inline constexpr std::string_view kFastbootTool = "fastboot";
 inline constexpr std::string_view kAaptTool = "aapt";
 
-// The tool's program: tool_dir (which ends with a separator) followed by the tool's name.
+// The tool's program: tool_dir (which ends with a separator) followed by the tool's file name ("adb", or
+// "adb.exe" where programs carry the suffix).
 std::string ToolProgram(const std::string& tool_dir, std::string_view tool);
 
 // A file path as one tool argument that cannot be read as an option: a relative path beginning with "-"

@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "extensions/catalogue.h"
+#include "platform/desktop.h"
 #include "toolkit/download.h"
 
 namespace bw::extensions {
@@ -125,6 +126,8 @@ bool DeleteFolder(const std::string& path) {
   return !std::filesystem::exists(core::FsPath(path), error);
 }
 
+std::string RunScriptName() { return platform::ScriptFileName("run"); }
+
 void ClearExtensionCache(const std::string& run_dir) {
   DeleteFolder(CacheFolder(run_dir));
   DeleteFolder(NoticeFolder(run_dir));
@@ -134,9 +137,9 @@ std::optional<ExtensionLaunch> ExtensionLaunchFor(const std::string& extension_p
                                                   const std::string& run_dir, const std::string& tool_dir,
                                                   std::string_view path_value,
                                                   const IsExecutable& is_executable) {
-  // Through sh, so a script unpacked without its executable bit still runs.
+  // Through the interpreter, so a script unpacked without its executable bit still runs.
   return core::FindTerminal(run_dir, tool_dir, path_value, is_executable,
-                            {"sh", extension_path + "/" + kRunScript});
+                            platform::ScriptCommand(extension_path + "/" + RunScriptName()));
 }
 
 }  // namespace bw::extensions

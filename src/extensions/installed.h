@@ -17,12 +17,8 @@
 
 namespace bw::extensions {
 
-// The script an extension folder holds and that running it starts.
-#ifdef _WIN32
-inline constexpr const char* kRunScript = "run.bat";
-#else
-inline constexpr const char* kRunScript = "run.sh";
-#endif
+// The script an extension folder holds and that running it starts (run.sh on POSIX).
+std::string RunScriptName();
 
 struct InstalledExtension {
   std::string folder;        // the folder's name, the extension's identity

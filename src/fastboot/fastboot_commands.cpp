@@ -22,7 +22,7 @@ core::Command Fastboot(const std::string& tool_dir, const std::string& serial,
     }
   }
   for (std::string& word : words) args.push_back(std::move(word));
-  return core::Command{tool_dir + "fastboot", std::move(args), {}};
+  return core::Command{core::ToolProgram(tool_dir, core::kFastbootTool), std::move(args), {}};
 }
 
 int HexDigit(char c) {

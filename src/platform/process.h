@@ -102,6 +102,13 @@ class ChildProcess {
   std::unique_ptr<Impl> impl_;
 };
 
+// Starts a program that lives on its own: in a session of its own, not our child (so never our zombie), not
+// ended by EndAllChildren; standard input is the null device, standard output and error are ours, no other
+// handle is inherited. request.during_close is not looked at. Returns false
+// with a readable reason in *error when it could not be started (not found, not executable, bad working
+// directory, out of resources); the exec failure itself is reported here.
+bool StartDetached(const ProcessRequest& request, std::string* error);
+
 // Every started child is known process-wide until it is reaped, so the close sequence can end them all.
 // From the first call on, Start refuses every new child; each running child is asked to end, and those
 // still alive after grace are forced. Their owners still reap them. Returns after about grace at most.

@@ -2,9 +2,13 @@
 // end before it replaces files, and the hand-over to the updater after an update was interrupted.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace bw::platform {
+
+// The lock file's name inside the run directory.
+inline constexpr const char* kRunLockName = ".bridgewick.lock";
 
 class ProgramRunLock {
  public:
@@ -24,6 +28,23 @@ class ProgramRunLock {
 
  private:
   std::string run_dir_;
+  int fd_ = -1;
+};
+
+// The updater's side: the same lock, held exclusively, so no main program runs from the folder meanwhile.
+class UpdaterRunLock {
+ public:
+  UpdaterRunLock() = default;
+  ~UpdaterRunLock();
+  UpdaterRunLock(const UpdaterRunLock&) = delete;
+  UpdaterRunLock& operator=(const UpdaterRunLock&) = delete;
+
+  // Takes the lock, calling on_waiting once if a main program still holds it, then blocking until every
+  // one has ended. False (errno telling why) when the lock file cannot be opened or locked.
+  bool Acquire(const std::string& run_dir, const std::function<void()>& on_waiting);
+  void Release();
+
+ private:
   int fd_ = -1;
 };
 

@@ -1,10 +1,25 @@
 // Facts about the running system and the few places where they differ between operating systems.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace bw::platform {
+
+// The kinds of system the program tells apart (to pick a download built for it).
+enum class HostSystem { kWindows, kLinuxX8664, kOther };
+HostSystem ThisHostSystem();
+
+// Whether the system's own package manager can install the device tools (adb, fastboot), as on Debian.
+bool SystemPackagesProvideTools();
+
+// The value of an environment variable (UTF-8); nothing when it is not set.
+std::optional<std::string> EnvironmentValue(const char* name);
+
+// The local calendar time of a moment, in the system's time zone.
+std::tm LocalTime(std::time_t moment);
 
 // Full path of the running executable (UTF-8); empty when it cannot be found.
 std::string ExecutablePath();

@@ -1,6 +1,6 @@
-// What an area may ask of the window it lives in: navigation, the current-device context, the services and the
-// few frame controls areas decorate. Areas see only this, never the window's widgets by name, so an area can
-// change its own controls without another area noticing.
+// What an area may ask of the window it lives in: navigation, the current-device context, the services and
+// the few frame controls areas decorate. Areas see only this, never the window's widgets by name, so an area
+// can change its own controls without another area noticing.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include "core/command.h"
 #include "core/files.h"
+#include "core/tools.h"
 #include "net/json_document.h"
 #include "platform/system.h"
 #include "toolkit/archive.h"
@@ -24,13 +25,15 @@ ToolkitChoice ClassifyWindows(bool is_64_bit, int windows_generation) {
 ToolkitChoice LinuxChoice() { return {kLinuxX8664Entry, "您当前使用的操作系统为：\nLinux x86-64"}; }
 
 ToolkitChoice ChoiceForThisSystem() {
-#if defined(_WIN32)
-  return ClassifyWindows(platform::IsWindows64Bit(), platform::WindowsGeneration());
-#elif defined(__linux__) && defined(__x86_64__)
-  return LinuxChoice();
-#else
+  switch (platform::ThisHostSystem()) {
+    case platform::HostSystem::kWindows:
+      return ClassifyWindows(platform::IsWindows64Bit(), platform::WindowsGeneration());
+    case platform::HostSystem::kLinuxX8664:
+      return LinuxChoice();
+    case platform::HostSystem::kOther:
+      break;
+  }
   return {-1, {}};
-#endif
 }
 
 ToolkitSource ReadToolkitSource(std::string_view manifest_body, int index) {
@@ -105,8 +108,10 @@ ToolkitInstall InstallToolkit(core::CommandRunner& runner, const std::string& ru
     output = "已拒绝解压：" + unpacked.unsafe->path + "（" + unpacked.unsafe->reason + "）\n" + output;
   else if (output.empty())
     output = unpacked.error;
-  const std::string command =
-      core::Command{tool_dir + "7z", {"x", result.archive_path, "-aos", "-o" + target}, {}}.ToString();
+  const std::string command = core::Command{
+      core::ToolProgram(tool_dir, "7z"),
+      {"x", result.archive_path, "-aos", "-o" + target},
+      {}}.ToString();
   result.end = ToolkitEnd::kUnpackFailed;
   result.message =
       "ADB组件解压失败，请手动将 " + result.archive_path + " 解压到ADB目录！\n\n" + output + "\n" + command;

@@ -1,8 +1,5 @@
 #include "updater/package_apply.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -11,8 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/paths.h"
+#include "platform/program_lock.h"
+#include "platform/system.h"
 #include "updater/archive_check.h"
-#include "updater/program_lock.h"
 #include "updater/tool_run.h"
 #include "updater/updater_paths.h"
 
@@ -43,29 +42,23 @@ std::string Describe(const std::error_code& ec) { return ec.message(); }
 
 class Journal {
  public:
-  ~Journal() {
-    if (fd_ >= 0) close(fd_);
-  }
   bool Open(const fs::path& path) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd_ >= 0;
+    path_ = path;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    return out_.is_open();
   }
   bool Append(char kind, const fs::path& relative) {
     std::string line(1, kind);
     if (!relative.empty()) line += " " + relative.generic_string();
     line += "\n";
-    size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t wrote = write(fd_, line.data() + done, line.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      done += static_cast<size_t>(wrote);
-    }
-    return fdatasync(fd_) == 0;
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
+    return out_.good() && platform::SyncToDisk(path_.string());
   }
 
  private:
-  int fd_ = -1;
+  fs::path path_;
+  std::ofstream out_;
 };
 
 // Complete lines only: a line cut short by a crash names a step that was never started.
@@ -128,8 +121,8 @@ void RemoveWorkDir(const fs::path& run_dir) {
 
 std::string FindSevenZip(const fs::path& run_dir) {
   for (const char* name : {"7z", "7zz", "7za"}) {
-    const fs::path candidate = run_dir / "ADB" / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    const fs::path candidate = run_dir / "ADB" / platform::ExecutableName(name);
+    if (platform::IsExecutableFile(candidate.string())) return candidate.string();
   }
   return {};
 }
@@ -241,8 +234,8 @@ ApplyResult Unpack(const fs::path& run_dir, const fs::path& staging) {
     return {false, "更新包中的“" + unsafe->path + "”不安全（" + unsafe->reason + "），已拒绝。"};
   }
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(staging / kMainProgramName, ec))) {
-    return {false, std::string("更新包中没有主程序“") + kMainProgramName + "”。"};
+  if (!fs::is_regular_file(fs::symlink_status(staging / MainProgramName(), ec))) {
+    return {false, "更新包中没有主程序“" + MainProgramName() + "”。"};
   }
   return {true, {}};
 }
@@ -269,8 +262,8 @@ bool RecoverInterrupted(const fs::path& run_dir, std::string* message) {
 }
 
 ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& options) {
-  ProgramLock lock;
-  if (!lock.Acquire(run_dir, options.on_waiting)) {
+  platform::UpdaterRunLock lock;
+  if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
     return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};
@@ -280,8 +273,8 @@ ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& optio
 }
 
 ApplyResult ApplyUpdate(const fs::path& run_dir, const ApplyOptions& options) {
-  ProgramLock lock;
-  if (!lock.Acquire(run_dir, options.on_waiting)) {
+  platform::UpdaterRunLock lock;
+  if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
     return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};

@@ -15,8 +15,8 @@ struct ToolResult {
 // Runs program with args under the C.UTF-8 locale, reads its output until it ends, and waits for it.
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args);
 
-// Starts program in its own session with working folder `dir` and does not wait; false when it could not
-// start.
+// Starts program on its own (not our child, in its own session) with working folder `dir` and does not
+// wait; false when it could not start.
 bool StartDetached(const std::string& program, const std::string& dir);
 
 }  // namespace bw::updater

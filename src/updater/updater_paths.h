@@ -2,17 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "platform/paths.h"
 
 namespace bw::updater {
 
 inline constexpr const char* kPackageName = "update.7z";
-#ifdef _WIN32
-inline constexpr const char* kMainProgramName = "bridgewick.exe";
-#else
-inline constexpr const char* kMainProgramName = "bridgewick";
-#endif
-// Every running main program holds a shared lock on this file; the updater takes it exclusively.
-inline constexpr const char* kLockName = ".bridgewick.lock";
+inline std::string MainProgramName() { return platform::ExecutableName("bridgewick"); }
 
 // The folder beside the run directory that holds the staging, the backup and the journal of one update.
 inline std::filesystem::path WorkDir(const std::filesystem::path& run_dir) {

@@ -123,7 +123,7 @@ void UpdaterWindow::Finish(const ApplyResult& result) {
   if (!result.applied) {
     hooks_.error_box(this, "错误", QString::fromStdString(result.message));
   } else {
-    const fs::path program = run_dir_ / kMainProgramName;
+    const fs::path program = run_dir_ / MainProgramName();
     if (!hooks_.start_program(program.string(), run_dir_.string())) {
       hooks_.error_box(
           this, "错误",

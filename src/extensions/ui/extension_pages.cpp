@@ -1,24 +1,23 @@
 #include "extensions/ui/extension_pages.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
-#include <cstdlib>
 
 #include "core/encoding.h"
 #include "core/files.h"
 #include "core/page_animators.h"
 #include "core/user_interaction.h"
 #include "net/share_link.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "store/picture_cache.h"
@@ -43,12 +42,9 @@ QPixmap Picture(const std::string& bytes) {
   return pixmap;
 }
 
-std::string PathValue() {
-  const char* path = std::getenv("PATH");
-  return path != nullptr ? path : "";
-}
+std::string PathValue() { return platform::EnvironmentValue("PATH").value_or(std::string()); }
 
-bool IsExecutableFile(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+bool IsExecutableFile(const std::string& path) { return platform::IsExecutableFile(path); }
 
 struct CataloguePictures {
   std::vector<std::string> icons;    // per catalogue entry
@@ -339,23 +335,14 @@ void ExtensionPages::RunExtension(int row) {
       ExtensionLaunchFor(installed_[static_cast<size_t>(row)].path, context_.run_dir(), context_.tool_dir(),
                          PathValue(), IsExecutableFile);
   if (!launch) {
-    context_.ui->MessageBox(
-        "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
-        "错误", mb::kIconError);
+    context_.ui->MessageBox(core::NoTerminalMessage(), "错误", mb::kIconError);
     return;
   }
   // Detached, so several extensions run at once and each outlives a closed program like a console would.
-  QProcess process;
-  process.setProgram(Q(launch->program));
-  QStringList args;
-  for (const std::string& arg : launch->args) args << Q(arg);
-  process.setArguments(args);
-  process.setWorkingDirectory(Q(launch->working_dir));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("PATH"), Q(launch->path_value));
-  process.setProcessEnvironment(environment);
-  if (!process.startDetached()) {
-    context_.ui->MessageBox("无法启动终端程序：" + launch->program, "错误", mb::kIconError);
+  const platform::ProcessRequest request{
+      launch->program, launch->args, launch->working_dir, {{"PATH", launch->path_value}}};
+  if (std::string error; !platform::StartDetached(request, &error)) {
+    context_.ui->MessageBox("无法启动终端程序：" + launch->program + "\n" + error, "错误", mb::kIconError);
   }
 }
 

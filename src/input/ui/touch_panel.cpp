@@ -16,6 +16,7 @@
 #include "core/files.h"
 #include "input/input_commands.h"
 #include "input/ui/touch_widgets.h"
+#include "platform/system.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::input::ui {
@@ -157,8 +158,7 @@ void TouchPanel::KeepScreenshot(const CaptureResult& result) {
     return;
   }
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(now);
   const std::string dir = ScreenshotDir(services_.globals->RunDir);
   const std::string target = KeptName(dir, ScreenshotFileName(local, Clock24Hour()));
   std::string bytes;

@@ -21,6 +21,7 @@
 
 #include "platform/posix/child_registry_posix.h"
 #include "platform/process.h"
+#include "platform/system.h"
 
 #ifdef __linux__
 #include <sys/eventfd.h>
@@ -111,20 +112,133 @@ std::vector<char*> BuildEnvironment(const std::vector<EnvChange>& changes,
 }
 
 // Signals a parent may ignore or block that a fresh tool must see with their default meaning.
+constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
+                                   SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ};
+
 void ResetSignals(posix_spawnattr_t* attr) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(attr, &none);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ}) {
-    sigaddset(&defaults, sig);
-  }
+  for (int sig : kDefaultSignals) sigaddset(&defaults, sig);
   posix_spawnattr_setsigdefault(attr, &defaults);
   posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
+bool WorkingDirUsable(const ProcessRequest& request, std::string* error) {
+  if (request.working_dir.empty()) return true;
+  struct stat info {};
+  if (::stat(request.working_dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  *error =
+      "cannot start " + request.program + ": working directory " + request.working_dir + " is not a folder";
+  return false;
+}
+
+// The grandchild of StartDetached, between fork and exec: only async-signal-safe calls. Reports the
+// errno of a failed chdir or exec through report_fd; a successful exec closes it unwritten.
+[[noreturn]] void ExecDetached(const char* program, char* const* argv, char* const* envp, const char* dir,
+                               int report_fd) {
+  if (report_fd != 3) {
+    ::dup2(report_fd, 3);
+    report_fd = 3;
+  }
+  ::fcntl(report_fd, F_SETFD, FD_CLOEXEC);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  ::closefrom(report_fd + 1);
+#endif
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  if (null_fd > 0) {
+    ::dup2(null_fd, STDIN_FILENO);
+    ::close(null_fd);
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int sig : kDefaultSignals) ::sigaction(sig, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  if (dir[0] != '\0' && ::chdir(dir) != 0) {
+    error = errno;
+  } else {
+    ::execve(program, argv, envp);
+    error = errno;
+  }
+  [[maybe_unused]] const ssize_t written = ::write(report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
 }  // namespace
+
+bool StartDetached(const ProcessRequest& request, std::string* error) {
+  if (request.program.empty()) {
+    *error = "no program given";
+    return false;
+  }
+  if (!WorkingDirUsable(request, error)) return false;
+  std::string program = request.program;
+  if (program.find('/') == std::string::npos) {
+    program = FindOnPath(request.program);
+    if (program.empty()) {
+      *error = "cannot start " + request.program + ": not found on PATH";
+      return false;
+    }
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(request.program.c_str()));
+  for (const std::string& arg : request.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_storage;
+  std::vector<char*> envp = BuildEnvironment(request.env_changes, env_storage);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0 || !MoveAboveStandardFds(report[0]) ||
+      !MoveAboveStandardFds(report[1])) {
+    *error = "cannot start " + request.program + ": no pipe: " + ErrorText(errno);
+    return false;
+  }
+  // No handler of ours may run in the forked child before exec.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A grandchild in a session of its own: it outlives us and is never our zombie.
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild > 0 ? 0 : 1);
+    ExecDetached(program.c_str(), argv.data(), envp.data(), request.working_dir.c_str(), report[1]);
+  }
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  CloseFd(report[1]);
+  if (child < 0) {
+    CloseFd(report[0]);
+    *error = "cannot start " + request.program + ": " + ErrorText(fork_error);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int exec_error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  CloseFd(report[0]);
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    *error = "cannot start " + request.program + ": " + ErrorText(exec_error);
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "cannot start " + request.program + ": the system could not create a process";
+    return false;
+  }
+  return true;
+}
 
 struct ChildProcess::Impl {
   pid_t pid = -1;
@@ -170,14 +284,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
     *error = "not starting " + request.program + ": the program is closing";
     return false;
   }
-  if (!request.working_dir.empty()) {
-    struct stat info {};
-    if (::stat(request.working_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      *error = "cannot start " + request.program + ": working directory " + request.working_dir +
-               " is not a folder";
-      return false;
-    }
-  }
+  if (!WorkingDirUsable(request, error)) return false;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -161,6 +161,28 @@ std::string LinuxFolder(int index, std::string_view run_dir) {
 
 }  // namespace
 
+HostSystem ThisHostSystem() {
+#if defined(__linux__) && defined(__x86_64__)
+  return HostSystem::kLinuxX8664;
+#else
+  return HostSystem::kOther;
+#endif
+}
+
+bool SystemPackagesProvideTools() { return true; }
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::tm LocalTime(std::time_t moment) {
+  std::tm local{};
+  localtime_r(&moment, &local);
+  return local;
+}
+
 std::string ExecutablePath() {
   std::error_code ec;
   const fs::path path = fs::read_symlink("/proc/self/exe", ec);

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "apps/install.h"
@@ -17,6 +17,7 @@
 #include "core/endpoints.h"
 #include "core/files.h"
 #include "core/page_animators.h"
+#include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
@@ -36,8 +37,8 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string EnvOr(const char* name, std::string_view fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
+  const std::optional<std::string> value = platform::EnvironmentValue(name);
+  return value && !value->empty() ? *value : std::string(fallback);
 }
 
 QPixmap Picture(const std::string& bytes) {

@@ -2,11 +2,8 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 #include "core/adb_commands.h"
@@ -14,6 +11,8 @@
 #include "core/encoding.h"
 #include "core/helper_commands.h"
 #include "core/terminal.h"
+#include "platform/process.h"
+#include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "system/system_commands.h"
@@ -36,10 +35,7 @@ bool IsExecutableFile(const std::string& path) {
   return info.isFile() && info.isExecutable();
 }
 
-std::string PathValue() {
-  const char* value = std::getenv("PATH");
-  return value == nullptr ? std::string() : std::string(value);
-}
+std::string PathValue() { return platform::EnvironmentValue("PATH").value_or(std::string()); }
 
 bool Failed(const CommandResult& result) {
   if (result.end != RunEnd::kExited) return true;
@@ -173,8 +169,9 @@ void SystemTools::StartMirroring() {
 void SystemTools::FixCaptivePortal() {
   const std::string serial = AdbSerial();
   if (serial.empty()) return;
+  const std::optional<std::string> portal = platform::EnvironmentValue("BRIDGEWICK_CAPTIVE_PORTAL_URL");
   const core::Command command = core::AdbSetCaptivePortalUrl(
-      context_.tool_dir(), serial, CaptivePortalCheckUrl(std::getenv("BRIDGEWICK_CAPTIVE_PORTAL_URL")));
+      context_.tool_dir(), serial, CaptivePortalCheckUrl(portal ? portal->c_str() : nullptr));
   fix_button_->setEnabled(false);
   jobs_.Run([runner = context_.runner,
              command](const core::RunControl& control) { return runner->Run(command, control); },
@@ -240,26 +237,14 @@ void SystemTools::OpenTerminal() {
   const std::optional<core::TerminalLaunch> launch =
       core::FindTerminal(context_.tool_dir(), context_.tool_dir(), PathValue(), IsExecutableFile);
   if (!launch) {
-    context_.ui->MessageBox(
-        "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。",
-        "错误", mb::kIconError);
+    context_.ui->MessageBox(core::NoTerminalMessage(), "错误", mb::kIconError);
     return;
   }
   // Started on its own, not as our child: a terminal the user opened stays open when the program closes.
-  QProcess process;
-  process.setProgram(QString::fromStdString(launch->program));
-  QStringList args;
-  for (const std::string& arg : launch->args) args << QString::fromStdString(arg);
-  process.setArguments(args);
-  process.setWorkingDirectory(QString::fromStdString(launch->working_dir));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("PATH"), QString::fromStdString(launch->path_value));
-  process.setProcessEnvironment(environment);
-  process.setStandardInputFile(QProcess::nullDevice());
-  if (!process.startDetached()) {
-    context_.ui->MessageBox(
-        "无法启动终端程序：" + launch->program + "\n" + process.errorString().toStdString(), "错误",
-        mb::kIconError);
+  const platform::ProcessRequest request{
+      launch->program, launch->args, launch->working_dir, {{"PATH", launch->path_value}}};
+  if (std::string error; !platform::StartDetached(request, &error)) {
+    context_.ui->MessageBox("无法启动终端程序：" + launch->program + "\n" + error, "错误", mb::kIconError);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "core/startup.h"
 #include "net/share_link.h"
 #include "net/web_client.h"
+#include "platform/paths.h"
+#include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/progress_window.h"
 #include "toolkit/ui/download_progress.h"
@@ -18,13 +20,9 @@ namespace mb = core::mb;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kAdbName = "adb.exe";
-constexpr bool kSystemPackages = false;
-#else
-constexpr const char* kAdbName = "adb";
-constexpr bool kSystemPackages = true;  // the tools may come from the system's packages instead
-#endif
+const std::string kAdbName = platform::ExecutableName("adb");
+// The tools may come from the system's packages instead.
+const bool kSystemPackages = platform::SystemPackagesProvideTools();
 
 std::string DebianHint() {
   return std::string("也可以安装系统自带的软件包后重新打开程序：\nsudo apt install ") + kDebianToolPackages;

@@ -2,12 +2,13 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "core/tool_versions.h"
 #include "net/share_link.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_window.h"
@@ -30,13 +31,7 @@ constexpr const char* kInstalledUpdateText =
 
 }  // namespace
 
-const char* UpdaterFileName() {
-#if defined(_WIN32)
-  return "Update.exe";
-#else
-  return "Update";
-#endif
-}
+std::string UpdaterFileName() { return platform::ExecutableName("Update"); }
 
 UpdatePage::UpdatePage(Frame& frame, const AreaContext& context, UpdateEndpoints endpoints, QWidget* page)
     : QObject(frame.widget()),
@@ -151,10 +146,13 @@ void UpdatePage::OnUpdateDownloaded(const UpdateDownload& result) {
     return;
   }
   const std::string updater = context_.run_dir() + "/" + UpdaterFileName();
-  if (!QProcess::startDetached(Q(updater), {}, Q(context_.run_dir()))) {
-    context_.ui->MessageBox(
-        "无法启动更新程序：" + updater + "\n更新包已保存为：" + UpdatePackagePath(context_.run_dir()), "错误",
-        mb::kIconError);
+  platform::ProcessRequest request;
+  request.program = updater;
+  request.working_dir = context_.run_dir();
+  if (std::string error; !platform::StartDetached(request, &error)) {
+    context_.ui->MessageBox("无法启动更新程序：" + updater + "\n" + error + "\n更新包已保存为：" +
+                                UpdatePackagePath(context_.run_dir()),
+                            "错误", mb::kIconError);
     return;
   }
   frame_.CloseProgram();

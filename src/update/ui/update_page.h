@@ -25,7 +25,7 @@ class ProgressWindow;
 namespace bw::update::ui {
 
 // The updater's file name beside the main program.
-const char* UpdaterFileName();
+std::string UpdaterFileName();
 
 class UpdatePage : public QObject {
   Q_OBJECT

@@ -98,7 +98,7 @@ class UpdaterWindowTest : public QObject {
   void aRefusedPackageTellsTheUserAndStartsNothing() {
     testing::ProgramFolder folder;
     folder.FillContent();
-    fs::remove(folder.content / kMainProgramName);
+    fs::remove(folder.content / MainProgramName());
     QVERIFY(folder.Pack());
     const Tree before = testing::Snapshot(folder.run_dir);
     Recorded recorded;
@@ -106,7 +106,8 @@ class UpdaterWindowTest : public QObject {
     window.show();
     QTRY_COMPARE_WITH_TIMEOUT(recorded.ended, 1, 60000);
     QCOMPARE(recorded.boxes.size(), 1);
-    QVERIFY2(recorded.boxes.front().contains(kMainProgramName), qPrintable(recorded.boxes.front()));
+    QVERIFY2(recorded.boxes.front().contains(QString::fromStdString(MainProgramName())),
+             qPrintable(recorded.boxes.front()));
     QVERIFY(recorded.started.isEmpty());
     QCOMPARE(testing::Snapshot(folder.run_dir), before);
   }
@@ -129,7 +130,7 @@ class UpdaterWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(recorded.ended, 1, 60000);
     QVERIFY2(recorded.boxes.isEmpty(), qPrintable(recorded.boxes.join("\n")));
     QCOMPARE(recorded.started,
-             QStringList{QString::fromStdString((folder.run_dir / kMainProgramName).string())});
+             QStringList{QString::fromStdString((folder.run_dir / MainProgramName()).string())});
     QCOMPARE(testing::Snapshot(folder.run_dir), before);
   }
 };

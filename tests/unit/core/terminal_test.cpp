@@ -68,6 +68,10 @@ TEST(FindTerminal, FirstTerminalOnPathOpenedInTheToolFolder) {
   }
   FakeFiles none{{"/usr/bin/adb", kToolDir + "xterm"}};
   EXPECT_FALSE(FindTerminal(kToolDir, kToolDir, "/usr/bin:/bin", none.Check()).has_value());
+  // The message names every terminal that was looked for, in the order tried.
+  EXPECT_EQ(
+      NoTerminalMessage(),
+      "找不到终端程序：请安装x-terminal-emulator、gnome-terminal、konsole、xfce4-terminal或xterm中的一个。");
 }
 
 TEST(FindTerminal, RunsTheGivenWordsInTheWorkingFolder) {
