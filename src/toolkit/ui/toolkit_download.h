@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <string>
 
 #include "shell/area.h"
@@ -13,7 +12,6 @@
 
 namespace bw::shell {
 class MainWindow;
-class ProgressWindow;
 }  // namespace bw::shell
 
 namespace bw::toolkit::ui {
@@ -52,7 +50,6 @@ class ToolkitDownload : public QObject {
   std::string site_;
   bool busy_ = false;
   bool from_repair_ = false;
-  QPointer<shell::ProgressWindow> progress_;
   shell::BackgroundJobs jobs_{this};
 };
 

@@ -41,6 +41,7 @@ class AboutPage : public QObject {
   shell::MainWindow* window_;
   InputPrompt input_prompt_;
   int about_click_count_ = 0;  // clicks on the name since the last hidden prompt
+  std::string prompt_answer_;  // the last answer given with OK; a prompt closed otherwise keeps it
 };
 
 }  // namespace bw::update::ui

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace bw::shell {
 class MainWindow;
-class ProgressWindow;
+class ProgressRun;
 }  // namespace bw::shell
 
 namespace bw::update::ui {
@@ -50,7 +50,7 @@ class UpdatePage : public QObject {
   UpdateEndpoints endpoints_;
   std::optional<UpdateDocument> latest_;  // the newest build the last check found (its link and digest)
   int check_generation_ = 0;              // the latest check wins
-  QPointer<shell::ProgressWindow> progress_;
+  QPointer<shell::ProgressRun> progress_;  // the download under way
   shell::BackgroundJobs jobs_{this};
 };
 
