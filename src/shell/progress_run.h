@@ -98,8 +98,8 @@ void ProgressRun::Start(Work work, Done done) {
   Open();
   running_ = true;
   token_ = jobs_.Run(
-      [work = std::move(work), feed = ProgressFeed(jobs_.receiver(), this)](
-          const core::RunControl& control) mutable {
+      [work = std::move(work),
+       feed = ProgressFeed(jobs_.receiver(), this)](const core::RunControl& control) mutable {
         if constexpr (std::is_invocable_v<Work&, const core::RunControl&, const ProgressFeed&>) {
           return work(control, feed);
         } else {

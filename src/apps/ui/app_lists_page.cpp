@@ -325,7 +325,8 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
   const BatchKind kind = settings.kind;
   // Cancel ends the tool running now, not only the packages still to come.
   run->Start(
-      [&runner = runner_, settings, packages](const core::RunControl& control, const shell::ProgressFeed& feed) {
+      [&runner = runner_, settings, packages](const core::RunControl& control,
+                                              const shell::ProgressFeed& feed) {
         const int total = static_cast<int>(packages.size());
         const auto before_each = [&feed, total](int index, const std::string& package) {
           feed.SetStep(index, total, package);

@@ -82,7 +82,9 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
         }
         return InstallApk(runner, tool_dir, serial, apk_path, settings, control, post_event);
       },
-      [this, done = std::move(done)](const InstallResult& result, bool /*cancelled*/) { Finish(result, done); });
+      [this, done = std::move(done)](const InstallResult& result, bool /*cancelled*/) {
+        Finish(result, done);
+      });
   return true;
 }
 

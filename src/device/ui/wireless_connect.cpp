@@ -43,7 +43,8 @@ void WirelessConnector::Run(const core::Command& command, const char* caption, F
 
 void WirelessConnector::Run(Work work, const char* caption, Finish finish) {
   SetBusy(true);
-  auto body = [&runner = runner_, work = std::move(work), limit = call_limit_](const core::RunControl& control) {
+  auto body = [&runner = runner_, work = std::move(work),
+               limit = call_limit_](const core::RunControl& control) {
     return work(runner, core::RunControl{control.cancel, limit});
   };
   auto end = [this, finish = std::move(finish)](const Ran& result) {

@@ -89,7 +89,8 @@ void ToolkitDownload::OnManifest(const std::string& caption, const std::string& 
   run->AllowCancel();
   run->Start(
       [runner = context_.runner, web = context_.web, run_dir = context_.run_dir(),
-       tool_dir = context_.tool_dir(), source](const core::RunControl& control, const shell::ProgressFeed& feed) {
+       tool_dir = context_.tool_dir(),
+       source](const core::RunControl& control, const shell::ProgressFeed& feed) {
         auto resolve = [web](std::string_view link) {
           return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
         };

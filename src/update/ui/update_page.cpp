@@ -112,8 +112,8 @@ void UpdatePage::OnOnlineUpdate() {
   progress_ = run;
   run->Start(
       [runner = context_.runner, web = context_.web, tool_dir = context_.tool_dir(),
-       run_dir = context_.run_dir(), document = *latest_](const core::RunControl& control,
-                                                          const ProgressFeed& feed) {
+       run_dir = context_.run_dir(),
+       document = *latest_](const core::RunControl& control, const ProgressFeed& feed) {
         auto resolve = [web](std::string_view link) {
           return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
         };

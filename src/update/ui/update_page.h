@@ -48,8 +48,8 @@ class UpdatePage : public QObject {
   shell::MainWindow* window_;
   const shell::AreaContext& context_;
   UpdateEndpoints endpoints_;
-  std::optional<UpdateDocument> latest_;  // the newest build the last check found (its link and digest)
-  int check_generation_ = 0;              // the latest check wins
+  std::optional<UpdateDocument> latest_;   // the newest build the last check found (its link and digest)
+  int check_generation_ = 0;               // the latest check wins
   QPointer<shell::ProgressRun> progress_;  // the download under way
   shell::BackgroundJobs jobs_{this};
 };

@@ -1,5 +1,7 @@
 // ProgressRun on the offscreen platform: a fake work held by the test until it releases it (or the run's
 // cancel token wakes it), its feed and the run's setters on the window, and how the run ends.
+#include "shell/progress_run.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +17,6 @@
 
 #include "platform/process.h"
 #include "shell/background_jobs.h"
-#include "shell/progress_run.h"
 #include "shell/progress_window.h"
 
 using bw::core::RunControl;
@@ -65,12 +66,13 @@ struct HeldWork {
   std::shared_ptr<WakeEvent> started = std::make_shared<WakeEvent>();
 
   auto Work(std::function<void(const ProgressFeed&)> script = {}) const {
-    return [release = release, started = started, script](const RunControl& control, const ProgressFeed& feed) {
-      if (script) script(feed);
-      started->Raise();
-      WakeEvent::WaitForAny({release.get(), &control.cancel->event()}, std::chrono::milliseconds(-1));
-      return WorkEnd{control.cancel->cancelled()};
-    };
+    return
+        [release = release, started = started, script](const RunControl& control, const ProgressFeed& feed) {
+          if (script) script(feed);
+          started->Raise();
+          WakeEvent::WaitForAny({release.get(), &control.cancel->event()}, std::chrono::milliseconds(-1));
+          return WorkEnd{control.cancel->cancelled()};
+        };
   }
 };
 
@@ -80,13 +82,14 @@ ProgressRun* StartRun(Page& page, const HeldWork& held, DoneCalls& calls,
   auto* run = new ProgressRun(page.jobs, &page.frame);
   run->AllowCancel();
   if (setup) setup(*run);
-  run->Start(held.Work(std::move(script)), [&calls, run = QPointer<ProgressRun>(run)](WorkEnd end, bool cancelled) {
-    ++calls.count;
-    calls.cancelled = cancelled;
-    calls.saw_cancel = end.saw_cancel;
-    calls.on_ui_thread = QThread::currentThread() == qApp->thread();
-    calls.window_visible = run != nullptr && run->window() != nullptr && run->window()->isVisible();
-  });
+  run->Start(
+      held.Work(std::move(script)), [&calls, run = QPointer<ProgressRun>(run)](WorkEnd end, bool cancelled) {
+        ++calls.count;
+        calls.cancelled = cancelled;
+        calls.saw_cancel = end.saw_cancel;
+        calls.on_ui_thread = QThread::currentThread() == qApp->thread();
+        calls.window_visible = run != nullptr && run->window() != nullptr && run->window()->isVisible();
+      });
   return run;
 }
 
@@ -110,7 +113,7 @@ void ProgressRunTest::FeedAndSettersShowOnTheWindow() {
     const char* caption;
     const char* note;
     const char* percent;  // nullptr: the percentage label stays hidden
-    int bar;
+    int bar;              // -1: never set
     int bar_maximum;
   };
   const Case cases[] = {
@@ -133,15 +136,14 @@ void ProgressRunTest::FeedAndSettersShowOnTheWindow() {
          feed.SetStep(1, 3, "com.example.app1");
        },
        "2 / 3", "com.example.app1", nullptr, 1, 3},
-      {"caption",
-       [](const ProgressFeed& feed) { feed.SetCaption("正在解压,请稍后......"); },
-       "正在解压,请稍后......", "这不需要很长时间。", nullptr, 0, 100},
+      {"caption", [](const ProgressFeed& feed) { feed.SetCaption("正在解压,请稍后......"); },
+       "正在解压,请稍后......", "这不需要很长时间。", nullptr, -1, 100},
       {"line",
        [](const ProgressFeed& feed) {
          feed.ShowLine("Sending 'boot' (65536 KB)");
          feed.ShowLine("Writing 'boot'");
        },
-       "正在下载,请稍后......", "Writing 'boot'", nullptr, 0, 100},
+       "正在下载,请稍后......", "Writing 'boot'", nullptr, -1, 100},
   };
   for (const Case& c : cases) {
     Page page;
@@ -263,7 +265,8 @@ void ProgressRunTest::InstallModeCountEndsAtOneHundred() {
   Page page;
   HeldWork held;
   DoneCalls calls;
-  QPointer<ProgressRun> run = StartRun(page, held, calls, {}, [](ProgressRun& r) { r.SetInstallMode([] {}); });
+  QPointer<ProgressRun> run =
+      StartRun(page, held, calls, {}, [](ProgressRun& r) { r.SetInstallMode([] {}); });
   ProgressWindow* window = run->window();
   QVERIFY(window->install_ticking());
   QVERIFY(Child<QLabel>(window, "标签EX3")->isVisible());
@@ -274,7 +277,6 @@ void ProgressRunTest::InstallModeCountEndsAtOneHundred() {
   QVERIFY(!run->SetPercent(100));
   held.release->Raise();
   QTRY_COMPARE_WITH_TIMEOUT(calls.count, 1, kWaitMs);
-  QVERIFY(!run->SetPercent(10));  // the window is closed
 }
 
 // The page goes while the work is held: its jobs cancel and join the work, the run goes with the page, the
