@@ -56,10 +56,6 @@ struct Globals {
   // The current device: one value (serial, state, mode), set by the device list alone.
   CurrentDevice Current;
   std::atomic<bool> DeviceRefreshBusy{false};
-
-  // Handed to and from the progress and input windows.
-  Guarded<std::string> DialogText;
-  Guarded<std::string> DialogAnswer;
 };
 
 // Whether the program runs from an installed tree (data in the user's folders, updates from the package

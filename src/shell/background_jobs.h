@@ -51,6 +51,8 @@ class BackgroundJobs {
   // Cancels every job and joins every thread. Results not delivered yet are never delivered.
   void Shutdown();
 
+  QObject* receiver() const { return receiver_; }
+
  private:
   struct Job {
     std::thread thread;

@@ -7,14 +7,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
-
-#include "core/text.h"
 
 namespace bw::shell {
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kPercentLeft = 192;
+constexpr int kInstallingLeft = 90;
 
 // The spinner: an arc that the window turns 8 degrees per tick.
 class Spinner : public QWidget {
@@ -40,58 +42,82 @@ class Spinner : public QWidget {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(core::Globals& globals, QWidget* parent, InstallTick install_tick)
-    : QDialog(parent), install_tick_(std::move(install_tick)) {
+ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(U("进度窗口"));
   setFixedSize(225, 75);
   setWindowTitle(U("请稍候"));
-  auto* spinner = new Spinner(&angle_, this);
-  spinner->setObjectName(U("图片框EX1"));
-  spinner->setGeometry(12, 12, 50, 50);
-  auto* caption = new QLabel(U("正在加载，请稍后......"), this);
-  caption->setObjectName(U("标签EX1"));
-  caption->setGeometry(69, 13, 146, 19);
-  auto* note = new QLabel(U("这不需要很长时间。"), this);
-  note->setObjectName(U("标签EX2"));
-  note->setGeometry(69, 32, 144, 15);
-  auto* bar = new QProgressBar(this);
-  bar->setObjectName(U("进度条EX1"));
-  bar->setGeometry(64, 49, 120, 16);
-  bar->setTextVisible(false);
-  auto* percent = new QLabel(U("0%"), this);
-  percent->setObjectName(U("标签EX3"));
-  percent->setGeometry(192, 48, 80, 18);
-
-  const std::string text = globals.DialogText.Get();
-  if (!text.empty()) caption->setText(QString::fromStdString(text));
-  percent->hide();
-  bar->show();
+  spinner_ = new Spinner(&angle_, this);
+  spinner_->setObjectName(U("图片框EX1"));
+  spinner_->setGeometry(12, 12, 50, 50);
+  caption_ = new QLabel(U("正在加载，请稍后......"), this);
+  caption_->setObjectName(U("标签EX1"));
+  caption_->setGeometry(69, 13, 146, 19);
+  note_ = new QLabel(U("这不需要很长时间。"), this);
+  note_->setObjectName(U("标签EX2"));
+  note_->setGeometry(69, 32, 144, 15);
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(U("进度条EX1"));
+  bar_->setGeometry(64, 49, 120, 16);
+  bar_->setTextVisible(false);
+  percent_ = new QLabel(U("0%"), this);
+  percent_->setObjectName(U("标签EX3"));
+  percent_->setGeometry(kPercentLeft, 48, 80, 18);
+  percent_->hide();
 
   auto* spin_clock = new QTimer(this);
   spin_clock->setObjectName(U("时钟1"));
   connect(spin_clock, &QTimer::timeout, this, &ProgressWindow::Spin);
   spin_clock->start(10);
-  auto* install_clock = new QTimer(this);
-  install_clock->setObjectName(U("时钟2"));
-  install_clock->setInterval(1000);
-  connect(install_clock, &QTimer::timeout, this, [this] {
-    if (install_tick_) install_tick_(*this);
+  install_clock_ = new QTimer(this);
+  install_clock_->setObjectName(U("时钟2"));
+  install_clock_->setInterval(1000);
+  connect(install_clock_, &QTimer::timeout, this, [this] {
+    if (install_tick_) install_tick_();
   });
-  install_mode_ = core::FindText(caption->text().toStdString(), "安装") > 0;
-  if (install_mode_) {
-    install_clock->start();
-    percent->show();
+}
+
+void ProgressWindow::SetCaption(const QString& caption) {
+  if (!caption.isEmpty()) caption_->setText(caption);
+}
+
+void ProgressWindow::SetNote(const QString& note) { note_->setText(note); }
+
+void ProgressWindow::SetBar(int value, int maximum) {
+  bar_->setRange(0, maximum);
+  bar_->setValue(value);
+}
+
+bool ProgressWindow::SetPercent(int percent) {
+  if (install_mode_ && !install_clock_->isActive()) return false;
+  bar_->setRange(0, 100);
+  bar_->setValue(std::min(percent, 100));
+  percent_->setText(QString::number(percent) + "%");
+  percent_->show();
+  // Small files can pass 100 (the device counts whole blocks): only exactly 100 ends the count.
+  if (install_mode_ && percent == 100) {
+    bar_->hide();
+    percent_->setText(U("正在安装中"));
+    percent_->move(kInstallingLeft, percent_->y());
+    install_clock_->stop();
   }
+  return true;
+}
+
+void ProgressWindow::SetInstallMode(std::function<void()> tick) {
+  install_mode_ = true;
+  install_tick_ = std::move(tick);
+  percent_->show();
+  install_clock_->start();
 }
 
 void ProgressWindow::AllowCancel() {
-  if (findChild<QPushButton*>(U("按钮_进度_取消")) != nullptr) return;
+  if (cancel_ != nullptr) return;
   setFixedSize(225, 106);
-  auto* cancel = new QPushButton(U("取消"), this);
-  cancel->setObjectName(U("按钮_进度_取消"));
-  cancel->setGeometry(75, 74, 75, 26);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  cancel->show();
+  cancel_ = new QPushButton(U("取消"), this);
+  cancel_->setObjectName(U("按钮_进度_取消"));
+  cancel_->setGeometry(75, 74, 75, 26);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  cancel_->show();
 }
 
 void ProgressWindow::RequireCancelConfirmation(std::function<bool()> confirm) {
@@ -99,18 +125,23 @@ void ProgressWindow::RequireCancelConfirmation(std::function<bool()> confirm) {
 }
 
 void ProgressWindow::ShowLine(const QString& line) {
-  auto* note = findChild<QLabel*>(U("标签EX2"));
-  if (!note->wordWrap()) {
-    findChild<QProgressBar*>(U("进度条EX1"))->hide();
-    findChild<QLabel*>(U("标签EX3"))->hide();
-    note->setWordWrap(true);
-    note->setTextFormat(Qt::PlainText);  // the line is a tool's output, never markup
-    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    note->setGeometry(69, 32, 150, 40);
+  if (!note_->wordWrap()) {
+    bar_->hide();
+    percent_->hide();
+    note_->setWordWrap(true);
+    note_->setTextFormat(Qt::PlainText);  // the line is a tool's output, never markup
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note_->setGeometry(69, 32, 150, 40);
   }
-  note->setText(line);
-  note->setToolTip(line);
+  note_->setText(line);
+  note_->setToolTip(line);
 }
+
+QString ProgressWindow::caption() const { return caption_->text(); }
+
+QString ProgressWindow::note() const { return note_->text(); }
+
+bool ProgressWindow::install_ticking() const { return install_mode_ && install_clock_->isActive(); }
 
 void ProgressWindow::reject() {
   if (confirm_cancel_) {
@@ -133,7 +164,7 @@ void ProgressWindow::keyPressEvent(QKeyEvent* event) {
 
 void ProgressWindow::Spin() {
   angle_ += 8;
-  if (QWidget* spinner = findChild<QWidget*>(U("图片框EX1"))) spinner->update();
+  spinner_->update();
 }
 
 }  // namespace bw::shell

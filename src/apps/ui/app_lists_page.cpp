@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -13,7 +11,7 @@
 #include "apps/package_ops.h"
 #include "core/device_quote.h"
 #include "shell/main_window_widgets.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 
 namespace bw::apps::ui {
 
@@ -320,42 +318,22 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
   batch_running_ = true;
   for (QPushButton* b : batch_buttons_) b->setEnabled(false);
 
-  globals_.DialogText.Set(caption);
-  auto* progress = new shell::ProgressWindow(globals_, tab_ != nullptr ? tab_->window() : nullptr);
-  globals_.DialogText.Set("");
-  progress->setAttribute(Qt::WA_DeleteOnClose);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->AllowCancel();
-  QPointer<shell::ProgressWindow> window(progress);
-  progress->show();
-
-  const int total = static_cast<int>(packages.size());
-  const auto before_each = [this, window, total](int index, const std::string& package) {
-    QMetaObject::invokeMethod(
-        this,
-        [window, index, total, package] {
-          if (!window) return;
-          if (auto* count = window->findChild<QLabel*>(U("标签EX1")))
-            count->setText(QString::number(index + 1) + QStringLiteral(" / ") + QString::number(total));
-          if (auto* name = window->findChild<QLabel*>(U("标签EX2"))) name->setText(Q(package));
-          if (auto* bar = window->findChild<QProgressBar*>(U("进度条EX1"))) {
-            bar->setRange(0, total);
-            bar->setValue(index);
-          }
-        },
-        Qt::QueuedConnection);
-    return true;
-  };
+  auto* run = new shell::ProgressRun(worker_, tab_ != nullptr ? tab_->window() : nullptr);
+  run->SetCaption(caption);
+  run->AllowCancel();
   const BatchKind kind = settings.kind;
-  const core::CancelToken token = worker_.Run(
-      [&runner = runner_, settings, packages, before_each](const core::RunControl& control) {
+  // Cancel ends the tool running now, not only the packages still to come.
+  run->Start(
+      [&runner = runner_, settings, packages](const core::RunControl& control,
+                                              const shell::ProgressFeed& feed) {
+        const int total = static_cast<int>(packages.size());
+        const auto before_each = [&feed, total](int index, const std::string& package) {
+          feed.SetStep(index, total, package);
+          return true;
+        };
         return apps::RunBatch(runner, control, settings, packages, before_each);
       },
-      [this, window, kind](const std::vector<BatchOutcome>& outcomes) {
-        if (window) {
-          window->disconnect(this);
-          window->accept();
-        }
+      [this, kind](const std::vector<BatchOutcome>& outcomes, bool /*cancelled*/) {
         batch_running_ = false;
         for (QPushButton* b : batch_buttons_) b->setEnabled(true);
         ui_.MessageBox(BatchSummaryText(kind, outcomes), "提示", core::mb::kIconInformation);
@@ -363,8 +341,6 @@ void AppListsPage::RunBatch(BatchSettings settings, const std::vector<std::strin
         if (kind == BatchKind::kUninstall) LoadAppLists();
         emit BatchFinished();
       });
-  // Cancel ends the tool running now, not only the packages still to come.
-  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
 }
 
 }  // namespace bw::apps::ui

@@ -1,9 +1,6 @@
 #include "apps/ui/install_run.h"
 
-#include <QLabel>
 #include <QMetaObject>
-#include <QProgressBar>
-#include <QTimer>
 #include <QWidget>
 #include <condition_variable>
 #include <mutex>
@@ -11,18 +8,9 @@
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
 #include "device/device_info_parse.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 
 namespace bw::apps::ui {
-
-namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-constexpr int kPercentLeft = 192;
-constexpr int kInstallingLeft = 90;
-
-}  // namespace
 
 struct InstallRun::InstallerHold {
   std::mutex mutex;
@@ -47,11 +35,9 @@ InstallRun::InstallRun(core::Globals& globals, core::UserInteraction& ui, core::
       runner_(runner),
       window_(window) {}
 
-InstallRun::~InstallRun() {
-  if (progress_) progress_->disconnect(this);
-  worker_.Shutdown();
-  if (progress_) progress_->deleteLater();
-}
+InstallRun::~InstallRun() { worker_.Shutdown(); }
+
+bool InstallRun::running() const { return run_ != nullptr && run_->running(); }
 
 void InstallRun::SetWatchMode(bool on) {
   if (on == watch_mode_) return;
@@ -61,14 +47,18 @@ void InstallRun::SetWatchMode(bool on) {
 
 bool InstallRun::Start(const std::string& serial, const std::string& apk_path, InstallSettings settings,
                        bool detect_watch, Done done) {
-  if (running_) return false;
+  if (running()) return false;
   serial_ = serial;
   device_file_.clear();
   size_mb_ = 0;
   poll_running_ = false;
-  globals_.DialogText.Set(std::string(kInstallingCaption));
-  ProgressWindowCreated();
-  globals_.DialogText.Set("");
+  // Not modal, in install mode (its tick polls the copy), with a cancel that ends the routine's current tool.
+  auto* run = new shell::ProgressRun(worker_, window_);
+  run->SetCaption(std::string(kInstallingCaption));
+  run->SetModal(false);
+  run->SetInstallMode([this] { InstallProgressTick(); });
+  run->AllowCancel();
+  run_ = run;
 
   QPointer<InstallRun> self(this);
   auto post_event = [self, hold = installer_hold_](const InstallEvent& event) {
@@ -82,7 +72,7 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
         },
         Qt::QueuedConnection);
   };
-  running_ = worker_.Run(
+  run->Start(
       [&runner = runner_, tool_dir = globals_.ToolDir, serial, apk_path, settings, detect_watch,
        post_event](const core::RunControl& control) mutable {
         if (detect_watch && !serial.empty()) {
@@ -92,30 +82,16 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
         }
         return InstallApk(runner, tool_dir, serial, apk_path, settings, control, post_event);
       },
-      [this, done = std::move(done)](const InstallResult& result) { Finish(result, done); });
+      [this, done = std::move(done)](const InstallResult& result, bool /*cancelled*/) {
+        Finish(result, done);
+      });
   return true;
 }
 
-// The progress window of the installation: caption from DialogText, install mode (its timer drives
-// InstallProgressTick), and a cancel button that ends the routine's current tool.
-void InstallRun::ProgressWindowCreated() {
-  auto* window = new shell::ProgressWindow(
-      globals_, window_, [this](shell::ProgressWindow& progress) { InstallProgressTick(progress); });
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->AllowCancel();
-  if (auto* percent = window->findChild<QLabel*>(U("标签EX3"))) percent->move(kPercentLeft, percent->y());
-  connect(window, &QDialog::rejected, this, [this] {
-    if (running_) running_->Cancel();
-  });
-  progress_ = window;
-  window->show();
-}
-
-void InstallRun::InstallProgressTick(shell::ProgressWindow& window) {
+void InstallRun::InstallProgressTick() {
   // Nothing to compare with before the copy exists; a slow answer is not asked for twice.
   if (size_mb_ <= 0 || poll_running_ || serial_.empty() || device_file_.empty()) return;
   poll_running_ = true;
-  QPointer<shell::ProgressWindow> target(&window);
   worker_.Run(
       [&runner = runner_, tool_dir = globals_.ToolDir, serial = serial_,
        device_file = device_file_](const core::RunControl& control) {
@@ -123,23 +99,11 @@ void InstallRun::InstallProgressTick(shell::ProgressWindow& window) {
                                     WithLimit(control, std::chrono::seconds(10)));
         return ParsePushedKilobytes(du.text);
       },
-      [this, target](long long kilobytes) {
+      [this](long long kilobytes) {
         poll_running_ = false;
-        if (!target || !running_) return;
+        if (!running()) return;
         const int percent = ProgressPercent(kilobytes, size_mb_);
-        auto* bar = target->findChild<QProgressBar*>(U("进度条EX1"));
-        auto* label = target->findChild<QLabel*>(U("标签EX3"));
-        auto* clock = target->findChild<QTimer*>(U("时钟2"));
-        if (bar == nullptr || label == nullptr || clock == nullptr || !clock->isActive()) return;
-        bar->setValue(std::min(percent, 100));
-        label->setText(QString::number(percent) + "%");
-        if (percent == 100) {
-          bar->hide();
-          label->setText(U("正在安装中"));
-          label->move(kInstallingLeft, label->y());
-          clock->stop();
-        }
-        emit ProgressShown(percent);
+        if (run_->SetPercent(percent)) emit ProgressShown(percent);
       });
 }
 
@@ -155,18 +119,13 @@ void InstallRun::OnEvent(const InstallEvent& event) {
 }
 
 void InstallRun::EndForClose(std::chrono::milliseconds limit) {
-  if (!running_) return;
-  running_->Cancel();
+  if (!running()) return;
+  run_->Stop();
   std::unique_lock lock(installer_hold_->mutex);
   installer_hold_->changed.wait_for(lock, limit, [this] { return !installer_hold_->taken; });
 }
 
 void InstallRun::Finish(const InstallResult& result, Done done) {
-  running_.reset();
-  if (progress_) {
-    progress_->disconnect(this);
-    progress_->close();
-  }
   if (result.end != InstallEnd::kNotApk && result.end != InstallEnd::kNoDevice) {
     SetWatchMode(result.watch_mode);
   }

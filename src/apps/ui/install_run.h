@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "apps/install.h"
@@ -22,7 +21,7 @@
 class QWidget;
 
 namespace bw::shell {
-class ProgressWindow;
+class ProgressRun;
 }
 
 namespace bw::apps::ui {
@@ -37,7 +36,7 @@ class InstallRun : public QObject, public shell::ApkInstaller {
              QObject* parent = nullptr);
   ~InstallRun() override;
 
-  bool running() const { return running_.has_value(); }
+  bool running() const;
 
   // ApkInstaller: the app page's way, for other areas (plain options, the watch mode found or kept).
   bool Installing() const override { return running(); }
@@ -53,7 +52,7 @@ class InstallRun : public QObject, public shell::ApkInstaller {
 
   // The install-mode timer of the progress window: asks the device (by serial) how much of the file has
   // arrived and shows the percentage.
-  void InstallProgressTick(shell::ProgressWindow& window);
+  void InstallProgressTick();
 
   // The watch mode as the last installation found it (or as set by the device-information load).
   bool watch_mode() const { return watch_mode_; }
@@ -75,7 +74,6 @@ class InstallRun : public QObject, public shell::ApkInstaller {
   void SetWatchMode(bool on);
 
  private:
-  void ProgressWindowCreated();
   void OnEvent(const InstallEvent& event);
   void Finish(const InstallResult& result, Done done);
 
@@ -89,8 +87,7 @@ class InstallRun : public QObject, public shell::ApkInstaller {
   core::CommandRunner& runner_;
   QWidget* window_;
 
-  std::optional<core::CancelToken> running_;
-  QPointer<shell::ProgressWindow> progress_;
+  QPointer<shell::ProgressRun> run_;  // the installation under way, behind its progress window
   std::string serial_;
   std::string device_file_;  // ProgressFileName: the run's own file in /data/local/tmp
   double size_mb_ = 0;       // ProgressFileSizeMB; 0 until the copy is made

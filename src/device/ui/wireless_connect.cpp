@@ -6,7 +6,7 @@
 #include "core/tool_output.h"
 #include "core/user_interaction.h"
 #include "device/device_states.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 
 namespace bw::device::ui {
 namespace {
@@ -25,10 +25,7 @@ WirelessConnector::WirelessConnector(QWidget* window, core::Globals& globals, co
 
 WirelessConnector::~WirelessConnector() { Shutdown(); }
 
-void WirelessConnector::Shutdown() {
-  running_.Cancel();
-  jobs_.Shutdown();
-}
+void WirelessConnector::Shutdown() { jobs_.Shutdown(); }
 
 void WirelessConnector::SetBusy(bool busy) {
   if (busy_ == busy) return;
@@ -46,31 +43,22 @@ void WirelessConnector::Run(const core::Command& command, const char* caption, F
 
 void WirelessConnector::Run(Work work, const char* caption, Finish finish) {
   SetBusy(true);
-  core::CancelToken token;
-  running_ = token;
-  if (caption != nullptr) {
-    globals_.DialogText.Set(caption);
-    auto* progress = new shell::ProgressWindow(globals_, window_);
-    globals_.DialogText.Set("");
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->AllowCancel();
-    connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
-    progress_ = progress;
-    progress->show();
+  auto body = [&runner = runner_, work = std::move(work),
+               limit = call_limit_](const core::RunControl& control) {
+    return work(runner, core::RunControl{control.cancel, limit});
+  };
+  auto end = [this, finish = std::move(finish)](const Ran& result) {
+    SetBusy(false);
+    finish(result);
+  };
+  if (caption == nullptr) {
+    jobs_.Run(std::move(body), std::move(end));
+    return;
   }
-  jobs_.Run(
-      [&runner = runner_, work = std::move(work), token, limit = call_limit_](const core::RunControl&) {
-        return work(runner, core::RunControl{token, limit});
-      },
-      [this, finish = std::move(finish)](Ran result) {
-        if (progress_) {
-          progress_->disconnect(this);
-          progress_->accept();
-        }
-        SetBusy(false);
-        finish(result);
-      });
+  auto* run = new shell::ProgressRun(jobs_, window_);
+  run->SetCaption(caption);
+  run->AllowCancel();
+  run->Start(std::move(body), [end = std::move(end)](const Ran& result, bool /*cancelled*/) { end(result); });
 }
 
 bool WirelessConnector::ConnectNetworkDevice(const std::string& address, ConnectStyle style,

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,10 +17,6 @@
 namespace bw::core {
 class UserInteraction;
 }  // namespace bw::core
-
-namespace bw::shell {
-class ProgressWindow;
-}
 
 namespace bw::device::ui {
 
@@ -87,8 +82,6 @@ class WirelessConnector : public QObject {
   core::UserInteraction& ui_;
   core::CommandRunner& runner_;
   bool busy_ = false;
-  QPointer<shell::ProgressWindow> progress_;
-  core::CancelToken running_;
   std::chrono::milliseconds call_limit_ = kWirelessCallLimit;
   shell::BackgroundJobs jobs_{this};
 };

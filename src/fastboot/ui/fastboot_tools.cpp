@@ -3,9 +3,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +13,7 @@
 #include "fastboot/fastboot_progress.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 
 namespace bw::fastboot::ui {
 namespace {
@@ -99,53 +98,30 @@ std::string FastbootTools::FastbootSerial() {
 void FastbootTools::RunWithProgress(const core::Command& command, const std::string& cancel_question,
                                     Done done) {
   group_->setEnabled(false);
-  context_.globals->DialogText.Set(kProgressCaption);
-  auto* progress = new shell::ProgressWindow(*context_.globals, window_.widget());
-  context_.globals->DialogText.Set("");
-  progress->setAttribute(Qt::WA_DeleteOnClose);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->AllowCancel();
+  auto* run = new shell::ProgressRun(jobs_, window_.widget());
+  run->SetCaption(kProgressCaption);
+  run->AllowCancel();
   if (!cancel_question.empty()) {
-    progress->RequireCancelConfirmation([this, cancel_question] {
+    run->RequireCancelConfirmation([this, cancel_question] {
       return context_.ui->MessageBox(cancel_question, "警告", mb::kYesNo | mb::kIconWarning) ==
              MsgAnswer::kYes;
     });
   }
-  progress_ = progress;
-  auto user_cancelled = std::make_shared<bool>(false);  // touched on the UI thread only
-  // The job carries only data; the window is touched on the UI thread alone.
-  const core::CancelToken token = jobs_.Run(
-      [this, runner = context_.runner, command](const core::RunControl& control) {
+  running_ = run;
+  run->Start(
+      [runner = context_.runner, command](const core::RunControl& control, const shell::ProgressFeed& feed) {
         FastbootLineReader reader;
-        const core::ChunkObserver show_line = [this, &reader](std::string_view chunk) {
-          if (reader.Feed(chunk)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, line = QString::fromUtf8(reader.CurrentLine())] {
-                  if (progress_) progress_->ShowLine(line);
-                },
-                Qt::QueuedConnection);
-          }
+        const core::ChunkObserver show_line = [&feed, &reader](std::string_view chunk) {
+          if (reader.Feed(chunk)) feed.ShowLine(reader.CurrentLine());
           return false;
         };
         return runner->RunStreaming(command, show_line, control);
       },
-      [this, done = std::move(done), cancel_question, user_cancelled](const CommandResult& result) {
-        running_.reset();
-        if (progress_) {
-          progress_->disconnect(this);
-          progress_->accept();
-        }
+      [this, done = std::move(done), cancel_question](const CommandResult& result, bool cancelled) {
         group_->setEnabled(true);
-        if (Cancelled(result) && (cancel_question.empty() || !*user_cancelled)) return;
+        if (Cancelled(result) && (cancel_question.empty() || !cancelled)) return;
         done(result);
       });
-  running_ = token;
-  connect(progress, &QDialog::rejected, this, [token, user_cancelled] {
-    *user_cancelled = true;
-    token.Cancel();
-  });
-  progress->show();
 }
 
 void FastbootTools::ShowAnswer(const std::string& failure, const CommandResult& result) {
@@ -267,12 +243,8 @@ void FastbootTools::UnlockStep(const std::string& serial, int step, std::vector<
   } else if (step == 1) {
     command = FastbootOemUnlock(tool_dir, serial);
   } else {
-    const std::string prompt = "请输入设备解锁码，具体获取方法可以百度";
-    context_.globals->DialogText.Set(prompt);
     std::string code;
-    const bool entered = context_.input_prompt(prompt, false, &code);
-    context_.globals->DialogAnswer.Set(code);
-    if (!entered) return;
+    if (!context_.input_prompt("请输入设备解锁码，具体获取方法可以百度", false, &code)) return;
     command = FastbootOemUnlockWithCode(tool_dir, serial, code);
   }
   RunWithProgress(command, CancelQuestion("解锁Bootloader"),
@@ -315,7 +287,7 @@ void FastbootTools::ReadUserdataSize() {
 }
 
 void FastbootTools::Stop() {
-  if (running_) running_->Cancel();
+  if (running_) running_->Stop();
 }
 
 }  // namespace bw::fastboot::ui

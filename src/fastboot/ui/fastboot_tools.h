@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ class QWidget;
 
 namespace bw::shell {
 class Frame;
-class ProgressWindow;
+class ProgressRun;
 }  // namespace bw::shell
 
 namespace bw::fastboot::ui {
@@ -68,8 +67,7 @@ class FastbootTools : public QObject {
   QGroupBox* group_ = nullptr;
   QComboBox* partition_ = nullptr;
   QLineEdit* image_ = nullptr;
-  QPointer<shell::ProgressWindow> progress_;  // shown while a call runs
-  std::optional<core::CancelToken> running_;
+  QPointer<shell::ProgressRun> running_;  // the call under way, behind its progress window
   shell::BackgroundJobs jobs_{this};
 };
 

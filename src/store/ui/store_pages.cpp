@@ -20,7 +20,7 @@
 #include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 #include "store/picture_cache.h"
 #include "store/store_client.h"
 
@@ -410,19 +410,16 @@ void StorePages::InstallStoreApp() {
     return;
   }
   install_->setEnabled(false);
-  context_.globals->DialogText.Set("正在下载，请稍候");
-  auto* progress = new shell::ProgressWindow(*context_.globals, window_.widget());
-  context_.globals->DialogText.Set("");
-  progress->setAttribute(Qt::WA_DeleteOnClose);
-  progress->AllowCancel();
-  QPointer<shell::ProgressWindow> progress_window(progress);
-  const core::CancelToken token = jobs_.Run(
+  auto* run = new shell::ProgressRun(jobs_, window_.widget());
+  run->SetCaption("正在下载，请稍候");
+  run->SetModal(false);
+  run->AllowCancel();
+  run->Start(
       [web = context_.web, runner = context_.runner, tool_dir = context_.tool_dir(),
        run_dir = context_.run_dir(), base = endpoints_.base, app_id](const core::RunControl& control) {
         return DownloadAppPackage(*web, *runner, tool_dir, run_dir, base, app_id, control);
       },
-      [this, progress_window](const PackageDownload& result) {
-        if (progress_window) progress_window->close();
+      [this](const PackageDownload& result, bool /*cancelled*/) {
         install_->setEnabled(true);
         if (result.download.end == toolkit::DownloadEnd::kCancelled) return;
         if (!result.download.ok()) {
@@ -442,8 +439,6 @@ void StorePages::InstallStoreApp() {
           install_->setEnabled(true);
         });
       });
-  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
-  progress->show();
 }
 
 }  // namespace bw::store::ui

@@ -1,13 +1,13 @@
-// aria2c's readout on a progress window, for every page that downloads through the toolkit.
+// aria2c's readout on the progress window, for every page that downloads through the toolkit.
 #pragma once
 
-#include "shell/progress_window.h"
-#include "toolkit/aria2_output.h"
+#include "shell/progress_run.h"
+#include "toolkit/download.h"
 
 namespace bw::toolkit::ui {
 
-// Shows the bar, the percentage and the bytes so far (with the speed when aria2c gave one). Does nothing for
-// a window that is gone.
-void ShowDownloadProgress(shell::ProgressWindow* window, const Aria2Progress& progress);
+// The download's progress callback (called on the worker) that shows the bar, the percentage and the bytes so
+// far (with the speed when aria2c gave one) on the run's window.
+DownloadProgressCallback DownloadProgressTo(const shell::ProgressFeed& feed);
 
 }  // namespace bw::toolkit::ui

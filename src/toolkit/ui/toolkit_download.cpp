@@ -1,7 +1,6 @@
 #include "toolkit/ui/toolkit_download.h"
 
-#include <QLabel>
-#include <QProgressBar>
+#include <QWidget>
 
 #include "core/encoding.h"
 #include "core/files.h"
@@ -11,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "shell/frame.h"
-#include "shell/progress_window.h"
 #include "toolkit/ui/download_progress.h"
 
 namespace bw::toolkit::ui {
@@ -89,41 +87,23 @@ void ToolkitDownload::OnManifest(const std::string& caption, const std::string& 
   context_.ui->MessageBox(choice.notice, "提示", mb::kIconInformation);
   const ToolkitSource source = ReadToolkitSource(body, choice.index);
 
-  context_.globals->DialogText.Set(caption);
-  auto* progress = new shell::ProgressWindow(*context_.globals, window_);
-  context_.globals->DialogText.Set("");
-  progress->setAttribute(Qt::WA_DeleteOnClose);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->AllowCancel();
-  progress_ = progress;
-  progress->show();
-
-  QPointer<ToolkitDownload> self(this);
-  auto on_progress = [self](const Aria2Progress& readout) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, readout] {
-          if (self) ShowDownloadProgress(self->progress_, readout);
-        },
-        Qt::QueuedConnection);
-  };
-  const core::CancelToken token = jobs_.Run(
+  auto* run = new shell::ProgressRun(jobs_, window_);
+  run->SetCaption(caption);
+  run->AllowCancel();
+  run->Start(
       [runner = context_.runner, web = context_.web, run_dir = context_.run_dir(),
-       tool_dir = context_.tool_dir(), source, on_progress](const core::RunControl& control) {
+       tool_dir = context_.tool_dir(),
+       source](const core::RunControl& control, const shell::ProgressFeed& feed) {
         auto resolve = [web](std::string_view link) {
           return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
         };
-        return InstallToolkit(*runner, run_dir, tool_dir, source, resolve, control, on_progress, kAdbName);
+        return InstallToolkit(*runner, run_dir, tool_dir, source, resolve, control, DownloadProgressTo(feed),
+                              kAdbName);
       },
-      [this](const ToolkitInstall& result) { OnInstalled(result); });
-  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+      [this](const ToolkitInstall& result, bool /*cancelled*/) { OnInstalled(result); });
 }
 
 void ToolkitDownload::OnInstalled(const ToolkitInstall& result) {
-  if (progress_) {
-    progress_->disconnect(this);
-    progress_->accept();
-  }
   switch (result.end) {
     case ToolkitEnd::kInstalled:
       if (from_repair_) context_.ui->MessageBox("ADB组件修复完成！", "提示", mb::kIconInformation);

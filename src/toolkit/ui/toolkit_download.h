@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <string>
 
 #include "shell/area.h"
@@ -15,7 +14,6 @@ class QWidget;
 
 namespace bw::shell {
 class Frame;
-class ProgressWindow;
 }  // namespace bw::shell
 
 namespace bw::toolkit::ui {
@@ -55,7 +53,6 @@ class ToolkitDownload : public QObject {
   std::string site_;
   bool busy_ = false;
   bool from_repair_ = false;
-  QPointer<shell::ProgressWindow> progress_;
   shell::BackgroundJobs jobs_{this};
 };
 

@@ -112,12 +112,10 @@ bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AboutPage::OnNameClicked() {
   if (++about_click_count_ % kPromptEvery != 0) return;
-  Globals& g = *context_.globals;
-  g.DialogText.Set("Please Input Something：");
-  const std::string prompt = g.DialogText.Get();
+  const std::string prompt = "Please Input Something：";
   std::string answer;
-  if (context_.input_prompt(prompt, FindText(prompt, "密码") > 0, &answer)) g.DialogAnswer.Set(answer);
-  if (g.DialogAnswer.Get() == HiddenPromptCode) context_.ui->MessageBox("测试", "提示", mb::kOk);
+  if (context_.input_prompt(prompt, FindText(prompt, "密码") > 0, &answer)) prompt_answer_ = answer;
+  if (prompt_answer_ == HiddenPromptCode) context_.ui->MessageBox("测试", "提示", mb::kOk);
   about_click_count_ = 0;
 }
 

@@ -29,7 +29,6 @@ class AboutPage : public QObject {
   Q_OBJECT
 
  public:
-  using InputPrompt = std::function<bool(const std::string& prompt, bool masked, std::string* answer)>;
   // check_for_update runs when 超级按钮_检查更新 is pressed, with that button.
   AboutPage(shell::Frame& frame, const shell::AreaContext& context, QWidget* page,
             std::function<void(QPushButton* button)> check_for_update);
@@ -50,6 +49,7 @@ class AboutPage : public QObject {
   QWidget* panel_ = nullptr;
   QLabel* versions_ = nullptr;
   int about_click_count_ = 0;  // clicks on the name since the last hidden prompt
+  std::string prompt_answer_;  // the last answer given with OK; a prompt closed otherwise keeps it
 };
 
 }  // namespace bw::update::ui

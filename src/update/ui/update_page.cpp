@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "core/tool_versions.h"
@@ -11,7 +10,7 @@
 #include "platform/process.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
-#include "shell/progress_window.h"
+#include "shell/progress_run.h"
 #include "toolkit/ui/download_progress.h"
 #include "update/online_update.h"
 
@@ -105,41 +104,24 @@ void UpdatePage::ShowUpdate(const UpdateDocument& document) {
 
 void UpdatePage::OnOnlineUpdate() {
   if (!latest_ || progress_ || core::IsInstalled(*context_.globals)) return;
-  context_.globals->DialogText.Set("正在更新,请稍侯......");
-  auto* progress = new ProgressWindow(*context_.globals, window_);
-  context_.globals->DialogText.Set("");
-  progress->setAttribute(Qt::WA_DeleteOnClose);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->AllowCancel();
-  progress_ = progress;
-  progress->show();
-
-  QPointer<UpdatePage> self(this);
-  auto on_progress = [self](const toolkit::Aria2Progress& readout) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, readout] {
-          if (self) toolkit::ui::ShowDownloadProgress(self->progress_, readout);
-        },
-        Qt::QueuedConnection);
-  };
-  const core::CancelToken token = jobs_.Run(
+  auto* run = new ProgressRun(jobs_, window_);
+  run->SetCaption("正在更新,请稍侯......");
+  run->AllowCancel();
+  progress_ = run;
+  run->Start(
       [runner = context_.runner, web = context_.web, tool_dir = context_.tool_dir(),
-       run_dir = context_.run_dir(), document = *latest_, on_progress](const core::RunControl& control) {
+       run_dir = context_.run_dir(),
+       document = *latest_](const core::RunControl& control, const ProgressFeed& feed) {
         auto resolve = [web](std::string_view link) {
           return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
         };
-        return DownloadUpdatePackage(*runner, tool_dir, run_dir, document, resolve, control, on_progress);
+        return DownloadUpdatePackage(*runner, tool_dir, run_dir, document, resolve, control,
+                                     toolkit::ui::DownloadProgressTo(feed));
       },
-      [this](UpdateDownload result) { OnUpdateDownloaded(result); });
-  connect(progress, &QDialog::rejected, this, [token] { token.Cancel(); });
+      [this](const UpdateDownload& result, bool /*cancelled*/) { OnUpdateDownloaded(result); });
 }
 
 void UpdatePage::OnUpdateDownloaded(const UpdateDownload& result) {
-  if (progress_) {
-    progress_->disconnect(this);
-    progress_->accept();
-  }
   if (result.end == UpdateEnd::kCancelled) return;
   if (!result.ok()) {
     context_.ui->MessageBox(result.message, "错误", mb::kIconError);

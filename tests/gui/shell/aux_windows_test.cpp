@@ -12,9 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "core/globals.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "shell/input_window.h"
 #include "shell/progress_window.h"
@@ -56,6 +57,7 @@ class AuxWindowsTest : public QObject {
   void InputWindowAnswersOnlyOnOk();
   void ProgressWindowCaptionAndModes();
   void ProgressWindowSpinsAndTicksInInstallMode();
+  void ProgressWindowShowsThePercentage();
   void ProgressWindowCancelCanNeedConfirmation();
   void ProgressWindowShowsALine();
   void DonationWindowShowsPicturesOrSaysWhichAreMissing();
@@ -116,22 +118,25 @@ void AuxWindowsTest::InputWindowAnswersOnlyOnOk() {
 
 void AuxWindowsTest::ProgressWindowCaptionAndModes() {
   struct Case {
-    const char* dialog_text;
+    const char* set_caption;
     const char* caption;
     bool install;
   };
+  // The mode is the caller's choice, whatever the caption says.
   const Case cases[] = {
       {"", "正在加载，请稍后......", false},
       {"正在下载,请稍后......", "正在下载,请稍后......", false},
       {"正在安装,请稍侯......", "正在安装,请稍侯......", true},
-      {"正在下载并安装", "正在下载并安装", true},
+      {"正在下载并安装", "正在下载并安装", false},
+      {"", "正在加载，请稍后......", true},
   };
   for (const Case& c : cases) {
-    bw::core::Globals globals;
-    globals.DialogText.Set(c.dialog_text);
-    ProgressWindow window(globals);
+    ProgressWindow window;
+    window.SetCaption(U(c.set_caption));
+    if (c.install) window.SetInstallMode([] {});
     QCOMPARE(window.size(), QSize(225, 75));
     QCOMPARE(Child<QLabel>(&window, "标签EX1")->text(), U(c.caption));
+    QCOMPARE(window.caption(), U(c.caption));
     QCOMPARE(Child<QLabel>(&window, "标签EX2")->text(), U("这不需要很长时间。"));
     QCOMPARE(window.install_mode(), c.install);
     QCOMPARE(Child<QLabel>(&window, "标签EX3")->isVisibleTo(&window), c.install);
@@ -143,14 +148,54 @@ void AuxWindowsTest::ProgressWindowCaptionAndModes() {
 }
 
 void AuxWindowsTest::ProgressWindowSpinsAndTicksInInstallMode() {
-  bw::core::Globals globals;
-  globals.DialogText.Set("正在安装,请稍侯......");
   int ticks = 0;
-  ProgressWindow window(globals, nullptr, [&ticks](ProgressWindow&) { ++ticks; });
+  ProgressWindow window;
+  window.SetInstallMode([&ticks] { ++ticks; });
   window.show();
   QTRY_VERIFY(window.spinner_angle() >= 80);
   QCOMPARE(static_cast<int>(window.spinner_angle()) % 8, 0);
   QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+}
+
+// The percentage: a plain window shows every value; in install mode exactly 100 ends the count (the bar goes,
+// the label says the package is being installed, the tick stops) and later values change nothing.
+void AuxWindowsTest::ProgressWindowShowsThePercentage() {
+  struct Step {
+    int percent;
+    bool shown;
+    const char* label;
+    bool bar;
+    int label_x;
+  };
+  struct Case {
+    bool install;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {false, {{40, true, "40%", true, 192}, {100, true, "100%", true, 192}, {7, true, "7%", true, 192}}},
+      {true,
+       {{40, true, "40%", true, 192},
+        {137, true, "137%", true, 192},
+        {100, true, "正在安装中", false, 90},
+        {50, false, "正在安装中", false, 90}}},
+  };
+  for (const Case& c : cases) {
+    ProgressWindow window;
+    if (c.install) window.SetInstallMode([] {});
+    window.show();
+    for (const Step& step : c.steps) {
+      QCOMPARE(window.SetPercent(step.percent), step.shown);
+      QCOMPARE(Child<QLabel>(&window, "标签EX3")->text(), U(step.label));
+      QVERIFY(Child<QLabel>(&window, "标签EX3")->isVisible());
+      QCOMPARE(Child<QLabel>(&window, "标签EX3")->x(), step.label_x);
+      QCOMPARE(Child<QProgressBar>(&window, "进度条EX1")->isVisible(), step.bar);
+      if (step.shown && step.bar) {
+        QCOMPARE(Child<QProgressBar>(&window, "进度条EX1")->value(), std::min(step.percent, 100));
+      }
+    }
+    QVERIFY(!window.install_ticking());
+    QVERIFY(!Child<QTimer>(&window, "时钟2")->isActive());
+  }
 }
 
 void AuxWindowsTest::ProgressWindowCancelCanNeedConfirmation() {
@@ -169,8 +214,7 @@ void AuxWindowsTest::ProgressWindowCancelCanNeedConfirmation() {
       {Way::kClose, true, false, 1, false},  {Way::kClose, true, true, 1, true},
   };
   for (const Case& c : cases) {
-    bw::core::Globals globals;
-    ProgressWindow window(globals);
+    ProgressWindow window;
     window.AllowCancel();
     int questions = 0;
     if (c.confirm_needed) {
@@ -197,8 +241,7 @@ void AuxWindowsTest::ProgressWindowCancelCanNeedConfirmation() {
     QCOMPARE(window.isVisible(), !c.cancelled);
   }
   // The run ends while the question is open: a late Yes cancels nothing.
-  bw::core::Globals globals;
-  ProgressWindow window(globals);
+  ProgressWindow window;
   window.AllowCancel();
   window.RequireCancelConfirmation([&window] {
     window.accept();
@@ -213,8 +256,7 @@ void AuxWindowsTest::ProgressWindowCancelCanNeedConfirmation() {
 }
 
 void AuxWindowsTest::ProgressWindowShowsALine() {
-  bw::core::Globals globals;
-  ProgressWindow window(globals);
+  ProgressWindow window;
   window.show();
   window.ShowLine(U("Sending 'boot' (65536 KB)"));
   window.ShowLine(U("(bootloader) <b>Writing</b> 'boot'"));

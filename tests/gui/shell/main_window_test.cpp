@@ -517,7 +517,6 @@ void MainWindowTest::HiddenPromptOnTheFiftiethClick() {
   auto prompts = h.ui.CallsOf(UiCallKind::kInputText);
   QCOMPARE(prompts.size(), size_t{1});
   QCOMPARE(prompts[0].text, std::string("Please Input Something："));
-  QCOMPARE(h.globals.DialogText.Get(), std::string("Please Input Something："));
   auto boxes = h.ui.CallsOf(UiCallKind::kMessageBox);
   QCOMPARE(boxes.size(), size_t{1});
   QCOMPARE(boxes[0].text, std::string("测试"));
@@ -527,7 +526,6 @@ void MainWindowTest::HiddenPromptOnTheFiftiethClick() {
   h.ui.CancelInputNext();
   for (int i = 0; i < 50; ++i) QTest::mouseClick(name, Qt::LeftButton);
   QCOMPARE(h.ui.CallsOf(UiCallKind::kInputText).size(), size_t{2});
-  QCOMPARE(h.globals.DialogAnswer.Get(), std::string("mbtw58306427"));
   QCOMPARE(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t{2});
 
   // A wrong answer replaces it and shows nothing.
