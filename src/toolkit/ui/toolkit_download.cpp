@@ -109,8 +109,8 @@ void ToolkitDownload::OnManifest(const std::string& caption, const std::string& 
   const core::CancelToken token = jobs_.Run(
       [runner = context_.runner, web = context_.web, run_dir = context_.run_dir(),
        tool_dir = context_.tool_dir(), source, on_progress](const core::RunControl& control) {
-        auto resolve = [web](std::string_view link) {
-          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
+        auto resolve = [web, cancel = control.cancel](std::string_view link) {
+          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web, cancel);
         };
         return InstallToolkit(*runner, run_dir, tool_dir, source, resolve, control, on_progress, kAdbName);
       },
