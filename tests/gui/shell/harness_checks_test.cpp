@@ -87,14 +87,13 @@ class HarnessChecksTest : public QObject {
  private slots:
   void AToolRunAndAWebRequestOnTheUiThreadFailTheTest() {
     CheckWindow w(false);
-    const std::string adb = w.harness->tools.ToolDir() + "adb";
     w.Click("按钮_运行");
     w.Click("按钮_请求");
     w.TearDown();
     QCOMPARE(w.faults.size(), size_t{1});
     const std::string faults = w.AllFaults();
     QVERIFY2(Contains(faults, "tool run on the UI thread: "), faults.c_str());
-    QVERIFY2(Contains(faults, "adb -s X1 shell echo check"), faults.c_str());
+    QVERIFY2(Contains(faults, "/adb' -s X1 shell echo check"), faults.c_str());
     QVERIFY2(Contains(faults, std::string("web request on the UI thread: ") + kClosedUrl), faults.c_str());
   }
 
