@@ -57,10 +57,8 @@ bool SameWord(std::string_view a, std::string_view b) {
 BlurOverride ReadBlurOverride(std::string_view ini_text) {
   if (ini_text.substr(0, 3) == "\xEF\xBB\xBF") ini_text.remove_prefix(3);
   bool in_section = false;
-  while (!ini_text.empty()) {
-    const size_t end = ini_text.find('\n');
-    std::string_view line = core::Trim(ini_text.substr(0, end));
-    ini_text = end == std::string_view::npos ? std::string_view() : ini_text.substr(end + 1);
+  for (std::string_view line : core::SplitLines(ini_text)) {
+    line = core::Trim(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       in_section = line.back() == ']' && SameWord(core::Trim(line.substr(1, line.size() - 2)), "blur");

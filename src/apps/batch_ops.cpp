@@ -6,6 +6,7 @@
 #include "apps/package_ops.h"
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
+#include "core/device_quote.h"
 
 namespace bw::apps {
 
@@ -93,7 +94,7 @@ BatchOutcome Extract(core::CommandRunner& runner, const core::RunControl& contro
 
 BatchOutcome RunBatchStep(core::CommandRunner& runner, const core::RunControl& control,
                           const BatchSettings& settings, const std::string& package) {
-  if (!PackageNameAccepted(package)) return Failed(package, "非法的软件包名！");
+  if (!core::IsAndroidPackageName(package)) return Failed(package, "非法的软件包名！");
   const core::RunControl limited = WithLimit(control, kDeviceCallLimit);
   switch (settings.kind) {
     case BatchKind::kUninstall:

@@ -30,12 +30,7 @@ LabelCache LabelCache::Load(const std::string& path) {
   LabelCache cache;
   std::string bytes;
   if (!core::ReadFileBytes(path, &bytes)) return cache;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view line(bytes.data() + start, end - start);
-    start = end + 1;
+  for (const std::string_view line : core::SplitLines(bytes)) {
     const size_t first = line.find('\t');
     if (first == std::string_view::npos) continue;
     const size_t second = line.find('\t', first + 1);
@@ -43,7 +38,6 @@ LabelCache LabelCache::Load(const std::string& path) {
     std::string package(line.substr(0, first));
     std::string apk_path(line.substr(first + 1, second - first - 1));
     std::string label(line.substr(second + 1));
-    if (!label.empty() && label.back() == '\r') label.pop_back();
     if (package.empty() || label.empty()) continue;
     cache.labels_[{std::move(package), std::move(apk_path)}] = std::move(label);
   }

@@ -1,6 +1,5 @@
 #include "apps/package_ops.h"
 
-#include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tool_output.h"
 
@@ -28,8 +27,6 @@ std::string Blank(std::string text, std::string_view value) {
 }
 
 }  // namespace
-
-bool PackageNameAccepted(std::string_view name) { return core::IsAndroidPackageName(name); }
 
 bool OutputShowsFailure(std::string_view output, std::initializer_list<std::string_view> own_names) {
   std::string text(output);

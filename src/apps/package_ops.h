@@ -9,10 +9,6 @@
 
 namespace bw::apps {
 
-// The check every package operation makes before it runs anything (core::IsAndroidPackageName), so no
-// shell syntax can ride along.
-bool PackageNameAccepted(std::string_view name);
-
 // True when the output carries a sign that the request failed: adb's "error:", pm's and am's "Error",
 // "Exception", "Failure", "Failed", "Unknown package", or a shell's "not found". The values in
 // own_names (the package, the activity) are blanked out first, so a name such as com.x.ErrorReporter is not

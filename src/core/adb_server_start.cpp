@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/adb_commands.h"
+#include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
 
@@ -72,12 +73,7 @@ bool SameProgram(const std::string& a, const std::string& b) {
 std::optional<int> ParseAdbServerStart(std::string_view output) {
   const std::string text = NormaliseLineEnds(output);
   std::optional<int> port;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = std::string_view(text).substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string_view line : SplitLines(text)) {
     if (line.starts_with(kNotRunning)) {
       port = PortOfStartLine(line);
     } else if (port && line.starts_with(kStartedMarker)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text.h"
+
 namespace bw::device {
 namespace {
 
@@ -58,14 +60,8 @@ std::vector<std::string> TrackDevicesReader::Feed(std::string_view bytes) {
 
 bool DeviceSetChanges::Take(std::string_view listing) {
   std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < listing.size()) {
-    std::size_t end = listing.find('\n', pos);
-    if (end == std::string_view::npos) end = listing.size();
-    std::string_view line = listing.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const std::string_view line : core::SplitLines(listing)) {
     if (!line.empty()) lines.emplace_back(line);
-    pos = end + 1;
   }
   std::sort(lines.begin(), lines.end());
   const bool change = seen_ && (broken_ || lines != last_);

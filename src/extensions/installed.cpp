@@ -102,8 +102,9 @@ InstallResult InstallFromStore(net::WebClient& web, core::CommandRunner& runner,
                                const std::string& run_dir, const std::string& package_url,
                                const net::CloudDriveSettings& drive, const core::RunControl& control) {
   InstallResult result;
-  const std::string link =
-      IsShareLink(package_url, drive) ? net::ResolveShareLink(package_url, drive, web) : package_url;
+  const std::string link = IsShareLink(package_url, drive)
+                               ? net::ResolveShareLink(package_url, drive, web, control.cancel)
+                               : package_url;
   const std::string cache = CacheFolder(run_dir);
   if (!core::CreateDirectoryTree(cache)) {
     result.error = "无法创建目录：" + cache;

@@ -54,20 +54,10 @@ std::string_view HttpMethodName(int method) {
   return method >= 0 && method <= 7 ? kVerbs[method] : kVerbs[0];
 }
 
-std::vector<std::string> SplitLines(std::string_view block) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (true) {
-    size_t hit = block.find(kCrLf, pos);
-    lines.emplace_back(block.substr(pos, hit == std::string_view::npos ? std::string_view::npos : hit - pos));
-    if (hit == std::string_view::npos) return lines;
-    pos = hit + kCrLf.size();
-  }
-}
-
 std::string NormaliseHeaderNames(std::string_view block) {
   std::string out;
-  for (std::string& line : SplitLines(block)) {
+  for (std::string_view piece : core::SplitLines(block)) {
+    std::string line(piece);
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     bool start_of_part = true;
@@ -82,24 +72,23 @@ std::string NormaliseHeaderNames(std::string_view block) {
 }
 
 std::string HeaderValue(std::string_view block, std::string_view name) {
-  for (const std::string& line : SplitLines(block)) {
+  for (std::string_view line : core::SplitLines(block)) {
     if (!line.starts_with(name)) continue;
     std::string marker = std::string(name) + ": ";
     size_t hit = line.rfind(marker);
-    return hit == std::string::npos ? std::string() : line.substr(hit + marker.size());
+    return hit == std::string_view::npos ? std::string() : std::string(line.substr(hit + marker.size()));
   }
   return {};
 }
 
-std::string ExtractSetCookies(const std::vector<std::string>& lines) {
+std::string ExtractSetCookies(const std::vector<std::string_view>& lines) {
   constexpr std::string_view kPrefix = "set-cookie:";
   std::string out;
-  for (const std::string& line : lines) {
+  for (std::string_view line : lines) {
     if (line.size() < kPrefix.size() || core::AsciiLower(line.substr(0, kPrefix.size())) != kPrefix) continue;
     size_t semicolon = line.find(';', kPrefix.size());
-    if (semicolon == std::string::npos) continue;
-    std::string_view item =
-        core::Trim(std::string_view(line).substr(kPrefix.size(), semicolon - kPrefix.size()));
+    if (semicolon == std::string_view::npos) continue;
+    std::string_view item = core::Trim(line.substr(kPrefix.size(), semicolon - kPrefix.size()));
     if (!out.empty()) out.append("; ");
     out.append(item);
   }

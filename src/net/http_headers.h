@@ -20,7 +20,7 @@ std::string NormaliseHeaderNames(std::string_view block);
 std::string HeaderValue(std::string_view block, std::string_view name);
 
 // The name=value part of each "Set-Cookie:" line that carries attributes (a ";"), joined with "; ".
-std::string ExtractSetCookies(const std::vector<std::string>& lines);
+std::string ExtractSetCookies(const std::vector<std::string_view>& lines);
 
 // Text before the first "=", trimmed of spaces.
 std::string CookieName(std::string_view item);
@@ -48,8 +48,5 @@ std::string DecodeWithCharset(std::string_view bytes, std::string_view charset);
 // The body as UTF-8 text: decoded from the charset the page declares (GBK pages included); a body that
 // declares none (a JSON answer) is returned as received.
 std::string BodyText(std::string_view bytes);
-
-// Splits at CR LF, keeping empty pieces.
-std::vector<std::string> SplitLines(std::string_view block);
 
 }  // namespace bw::net

@@ -15,9 +15,10 @@ constexpr std::string_view kUuidExpression =
     "'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g,function(c){var "
     "r=Math.random()*16|0,v=c=='x'?r:(r&0x3|0x8);return v.toString(16);})";
 
-WebRequestComOptions WithEmptyCookies() {
+WebRequestComOptions WithEmptyCookies(const std::optional<core::CancelToken>& cancel) {
   WebRequestComOptions options;
   options.cookies = "";
+  options.cancel = cancel;
   return options;
 }
 
@@ -71,28 +72,33 @@ std::string ShareDownloadBody(const ShareFileInfo& info) {
 
 namespace {
 
-std::string Resolve(std::string_view share_link, const CloudDriveSettings& settings, WebClient& client) {
+std::string Resolve(std::string_view share_link, const CloudDriveSettings& settings, WebClient& client,
+                    const std::optional<core::CancelToken>& cancel) {
+  const auto cancelled = [&cancel] { return cancel && cancel->cancelled(); };
   ScriptHost host;
-  std::string page = client.WebRequestCom(share_link, WithEmptyCookies()).bytes;
+  std::string page = client.WebRequestCom(share_link, WithEmptyCookies(cancel)).bytes;
+  if (cancelled()) return {};
   ShareFileInfo info = CutShareFileInfo(page);
 
   std::string login_uuid = LoginUuid(host.Eval(kUuidExpression), settings.uuid_key);
   host.ExecuteStatement(SigningScript());
   std::string api_address = host.Run("key", {settings.origin + std::string(kApiPath)});
 
-  WebRequestComOptions post = WithEmptyCookies();
+  WebRequestComOptions post = WithEmptyCookies(cancel);
   post.method = 1;
   post.post_text = ShareDownloadBody(info);
   post.extra_headers = CloudApiHeaders(settings, login_uuid);
   std::string answer = client.WebRequestCom(api_address, post).bytes;
+  if (cancelled()) return {};
 
   std::string encoded = core::TextBetween(answer, "params=", "\\u0026");
   std::string page_address = UnescapeScriptText(core::TextBetween(answer, "DownloadURL\":\"", "\""));
   std::string next_address = core::Base64Decode(encoded);
 
-  WebRequestComOptions follow = WithEmptyCookies();
+  WebRequestComOptions follow = WithEmptyCookies(cancel);
   follow.extra_headers = "Referer: " + page_address;
   std::string final_answer = client.WebRequestCom(next_address, follow).bytes;
+  if (cancelled()) return {};
 
   std::string result = core::TextBetween(final_answer, "redirect_url\":\"", "\"");
   std::erase(result, '\\');
@@ -102,9 +108,9 @@ std::string Resolve(std::string_view share_link, const CloudDriveSettings& setti
 }  // namespace
 
 std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings,
-                             WebClient& client) {
+                             WebClient& client, const std::optional<core::CancelToken>& cancel) {
   try {
-    return Resolve(share_link, settings, client);
+    return Resolve(share_link, settings, client, cancel);
   } catch (...) {  // a client that throws, or memory that ran out: the exchange failed
     return {};
   }

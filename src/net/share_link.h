@@ -2,9 +2,11 @@
 // the share page, ask the download API (a signed request), follow its answer. Nothing here throws.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/run_control.h"
 #include "net/web_client.h"
 
 namespace bw::net {
@@ -21,9 +23,10 @@ struct ShareFileInfo {
   std::string etag, file_id, s3_key_flag, share_key, size;
 };
 
-// The direct address, or empty text (or text that is not an address) when a step failed.
+// The direct address, or empty text (or text that is not an address) when a step failed or cancel was
+// raised (it ends the request under way).
 std::string ResolveShareLink(std::string_view share_link, const CloudDriveSettings& settings,
-                             WebClient& client);
+                             WebClient& client, const std::optional<core::CancelToken>& cancel = {});
 std::string ResolveShareLink(std::string_view share_link);
 
 // The pieces of the exchange, for its tests.

@@ -61,12 +61,6 @@ void SetTimeouts(TransferRequest& request, long milliseconds) {
   request.idle_timeout_s = (milliseconds + 999) / 1000;
 }
 
-std::string TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 // Request headers set one by one, a later one replacing an earlier one of the same name; an empty value
 // removes the header.
 class HeaderSet {
@@ -86,7 +80,7 @@ class HeaderSet {
   void SetLine(std::string_view line) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    Set(TrimSpaces(line.substr(0, colon)), TrimSpaces(line.substr(colon + 1)));
+    Set(std::string(core::Trim(line.substr(0, colon))), std::string(core::Trim(line.substr(colon + 1))));
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -135,9 +129,10 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
   }
   request.verb = HttpMethodName(options.method);
   request.body = options.post_bytes.empty() ? options.post_text : options.post_bytes;
-  request.headers =
-      SplitLines(BuildWebRequestHeaders(options.extra_headers, options.cookies, options.method,
-                                        options.add_default_headers, options.normalise_header_names));
+  const std::string block =
+      BuildWebRequestHeaders(options.extra_headers, options.cookies, options.method,
+                             options.add_default_headers, options.normalise_header_names);
+  for (std::string_view line : core::SplitLines(block)) request.headers.emplace_back(line);
   request.follow_redirects = !options.no_redirect;
   SetTimeouts(request,
               options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kWebRequestDefaultTimeoutMs);
@@ -160,11 +155,11 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
   }
   response.headers = std::move(result.header_block);
   response.status_text = StatusText(response.headers);
-  std::vector<std::string> lines = SplitLines(response.headers);
+  const std::vector<std::string_view> lines = core::SplitLines(response.headers);
   response.cookies = ExtractSetCookies(lines);
-  for (const std::string& line : lines) {
+  for (std::string_view line : lines) {
     if (line.size() >= 10 && core::AsciiLower(line.substr(0, 10)) == "location: ") {
-      response.redirect_location = line.substr(10);
+      response.redirect_location = std::string(line.substr(10));
     }
   }
   if (options.merge_cookies && !options.cookies.empty()) {
@@ -213,18 +208,18 @@ ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebReques
   std::string cookies;  // the given cookies without any "Cookie:" prefix, as sent and as merged
   if (options.cookies) {
     cookies = core::ReplaceTexts(*options.cookies, {{"Cookie:", ""}});
-    headers.Set("Cookie", TrimSpaces(cookies));
+    headers.Set("Cookie", std::string(core::Trim(cookies)));
   }
   std::string block = BuildComRequestHeaders(options.extra_headers, url_text, options.method,
                                              options.add_default_headers, options.normalise_header_names);
   if (block.find("\r\n") == std::string::npos) {
     headers.SetLine(block);
   } else {
-    for (const std::string& line : SplitLines(block)) {
+    for (std::string_view line : core::SplitLines(block)) {
       size_t colon = line.find(':');
-      if (line.empty() || colon == std::string::npos) continue;
-      if (TrimSpaces(line.substr(0, colon)) == "Connection" &&
-          TrimSpaces(line.substr(colon + 1)) == "keep-alive") {
+      if (line.empty() || colon == std::string_view::npos) continue;
+      if (core::Trim(line.substr(0, colon)) == "Connection" &&
+          core::Trim(line.substr(colon + 1)) == "keep-alive") {
         continue;
       }
       headers.SetLine(line);
@@ -235,12 +230,12 @@ ComResponse CurlWebClient::RequestCom(std::string_view url_text, const WebReques
   TransferResult result = RunTransfer(request);
   if (result.stage != TransferStage::kDone) response.error = FailureText(result.stage, max_body_bytes_);
   if (result.stage != TransferStage::kDone && result.stage != TransferStage::kReading) return response;
-  std::vector<std::string> lines = SplitLines(result.header_block);
+  const std::vector<std::string_view> lines = core::SplitLines(result.header_block);
   for (size_t i = 1; i < lines.size(); ++i) {
     if (!lines[i].empty()) response.headers.append(lines[i]).append("\r\n");
   }
   response.status_code = static_cast<int>(result.status);
-  response.cookies = ExtractSetCookies(SplitLines(response.headers));
+  response.cookies = ExtractSetCookies(core::SplitLines(response.headers));
   if (options.merge_cookies && options.cookies) {
     response.cookies = MergeCookies(cookies, response.cookies);
   }

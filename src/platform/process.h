@@ -120,4 +120,7 @@ bool ChildrenRefused();
 // Lets Start work again after EndAllChildren, for test programs that run many cases in one process.
 void AllowChildrenAgainForTesting();
 
+// The ids of the started children that are still running, so a test can tell a run that outlived its owner.
+std::vector<long> RunningChildren();
+
 }  // namespace bw::platform

@@ -69,4 +69,20 @@ class BackgroundJobs {
   bool shut_down_ = false;
 };
 
+// The job a page runs for its latest request of one kind: a newer request ends the older one, whose answer
+// would only be dropped.
+class LatestRun {
+ public:
+  void Replace(core::CancelToken token) {
+    Cancel();
+    token_ = std::move(token);
+  }
+  void Cancel() const {
+    if (token_) token_->Cancel();
+  }
+
+ private:
+  std::optional<core::CancelToken> token_;
+};
+
 }  // namespace bw::shell

@@ -4,8 +4,10 @@
 
 namespace bw::store {
 
-std::string FetchAnswer(net::WebClient& web, const StoreRequest& request) {
+std::string FetchAnswer(net::WebClient& web, const StoreRequest& request,
+                        const std::optional<core::CancelToken>& cancel) {
   net::WebRequestOptions options;
+  options.cancel = cancel;
   if (request.post) {
     options.method = 1;
     options.post_text = request.body;
@@ -27,7 +29,12 @@ PackageDownload DownloadAppPackage(net::WebClient& web, core::CommandRunner& run
                                    const std::string& tool_dir, const std::string& run_dir,
                                    const std::string& base, long app_id, const core::RunControl& control) {
   PackageDownload result;
-  result.link = ParseDownloadLink(FetchAnswer(web, DownloadLinkRequest(base, app_id)));
+  result.link = ParseDownloadLink(FetchAnswer(web, DownloadLinkRequest(base, app_id), control.cancel));
+  if (control.cancel && control.cancel->cancelled()) {
+    result.download.end = toolkit::DownloadEnd::kCancelled;
+    result.download.error = "the download was cancelled";
+    return result;
+  }
   if (result.link.empty()) {
     result.download.end = toolkit::DownloadEnd::kFailed;
     result.download.error = "the store gave no download link";

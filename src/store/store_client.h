@@ -1,6 +1,7 @@
 // Talking to the store server: one request's answer, and the download of an app's package.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/command_runner.h"
@@ -11,8 +12,9 @@
 
 namespace bw::store {
 
-// The answer's body; empty when the request failed, was not answered "200" or broke off.
-std::string FetchAnswer(net::WebClient& web, const StoreRequest& request);
+// The answer's body; empty when the request failed, was not answered "200", broke off or was cancelled.
+std::string FetchAnswer(net::WebClient& web, const StoreRequest& request,
+                        const std::optional<core::CancelToken>& cancel = {});
 
 // The store's folders under the run directory.
 std::string StoreRoot(const std::string& run_dir);

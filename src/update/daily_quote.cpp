@@ -28,9 +28,12 @@ std::string QuoteFromAnswer(const QuoteService& service, std::string_view body) 
 }
 
 std::string LoadDailyQuote(const std::vector<std::string>& startup_option_lines,
-                           const UpdateEndpoints& endpoints, net::WebClient& web) {
+                           const UpdateEndpoints& endpoints, net::WebClient& web,
+                           const std::optional<core::CancelToken>& cancel) {
   const QuoteService service = ChooseQuoteService(AWordSetting(startup_option_lines), endpoints);
-  const net::WebResponse response = web.WebRequest(service.url, {});
+  net::WebRequestOptions options;
+  options.cancel = cancel;
+  const net::WebResponse response = web.WebRequest(service.url, options);
   const bool answered = response.status_text.rfind('2', 0) == 0;
   return QuoteFromAnswer(service, answered ? response.bytes : std::string());
 }

@@ -27,8 +27,9 @@ std::string AWordSetting(const std::vector<std::string>& startup_option_lines);
 // member is missing or the body is not JSON).
 std::string QuoteFromAnswer(const QuoteService& service, std::string_view body);
 
-// Fetches and reads the quote. A failed request gives an empty body, hence the fallback line.
+// Fetches and reads the quote. A failed (or cancelled) request gives an empty body, hence the fallback line.
 std::string LoadDailyQuote(const std::vector<std::string>& startup_option_lines,
-                           const UpdateEndpoints& endpoints, net::WebClient& web);
+                           const UpdateEndpoints& endpoints, net::WebClient& web,
+                           const std::optional<core::CancelToken>& cancel = {});
 
 }  // namespace bw::update

@@ -14,8 +14,10 @@ RiskNotice ParseRiskNotice(std::string_view body) {
   return {};
 }
 
-RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web) {
+RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web,
+                           const std::optional<core::CancelToken>& cancel) {
   net::WebRequestOptions options;
+  options.cancel = cancel;
   options.timeout_seconds = kRiskNoticeTimeoutSeconds;
   const net::WebResponse response = web.WebRequest(alt_site + "/riskcontrol.json", options);
   if (response.status_text.rfind('2', 0) != 0) return {};

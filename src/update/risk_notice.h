@@ -1,9 +1,11 @@
 // The risk-control notice: riskcontrol.json may warn the user or stop this build from running.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/run_control.h"
 #include "net/web_client.h"
 
 namespace bw::update {
@@ -25,7 +27,8 @@ RiskNotice ParseRiskNotice(std::string_view body);
 // hold the window back for long.
 inline constexpr int kRiskNoticeTimeoutSeconds = 3;
 
-// GET alt_site + "/riskcontrol.json" with the short time-out; a failed request is no notice.
-RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web);
+// GET alt_site + "/riskcontrol.json" with the short time-out; a failed or cancelled request is no notice.
+RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web,
+                           const std::optional<core::CancelToken>& cancel = {});
 
 }  // namespace bw::update

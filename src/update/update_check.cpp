@@ -51,12 +51,15 @@ std::string ChangelogText(std::string_view changelog) {
 }
 
 std::optional<UpdateDocument> CheckForUpdate(const std::string& run_dir, const UpdateEndpoints& endpoints,
-                                             net::WebClient& web) {
+                                             net::WebClient& web,
+                                             const std::optional<core::CancelToken>& cancel) {
   std::string auto_source;
   if (std::ifstream in{AutoSourcePath(run_dir), std::ios::binary}) {
     auto_source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const net::WebResponse response = web.WebRequest(UpdateDocumentUrl(auto_source, endpoints), {});
+  net::WebRequestOptions options;
+  options.cancel = cancel;
+  const net::WebResponse response = web.WebRequest(UpdateDocumentUrl(auto_source, endpoints), options);
   if (response.status_text.rfind('2', 0) != 0) return std::nullopt;
   UpdateDocument document = ParseUpdateDocument(response.bytes);
   if (!IsNewerBuild(document.latest)) return std::nullopt;

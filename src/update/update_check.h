@@ -46,8 +46,9 @@ bool IsNewerBuild(long latest);
 std::string ChangelogText(std::string_view changelog);
 
 // Reads AutoSource.ini, fetches the chosen update.json and returns it when it names a newer build.
-// A failed request counts as no update.
+// A failed or cancelled request counts as no update.
 std::optional<UpdateDocument> CheckForUpdate(const std::string& run_dir, const UpdateEndpoints& endpoints,
-                                             net::WebClient& web);
+                                             net::WebClient& web,
+                                             const std::optional<core::CancelToken>& cancel = {});
 
 }  // namespace bw::update

@@ -159,9 +159,9 @@ void ExtensionPages::LoadExtensionCatalogue() {
   catalogue_list_->clear();
   banners_->clear();
   SetState(U("正在加载..."));
-  jobs_.Run(
-      [web = context_.web, base](const core::RunControl&) {
-        const std::string answer = store::FetchAnswer(*web, {SourceUrl(base), false, {}});
+  catalogue_run_.Replace(jobs_.Run(
+      [web = context_.web, base](const core::RunControl& control) {
+        const std::string answer = store::FetchAnswer(*web, {SourceUrl(base), false, {}}, control.cancel);
         return std::make_pair(!answer.empty(), ParseCatalogue(answer));
       },
       [this, generation, base](const std::pair<bool, Catalogue>& result) {
@@ -177,7 +177,7 @@ void ExtensionPages::LoadExtensionCatalogue() {
         std::vector<store::PictureWanted> icons;
         for (const CatalogueEntry& entry : catalogue_.entries)
           icons.push_back({entry.icon_url, entry.icon_file});
-        jobs_.Run(
+        catalogue_run_.Replace(jobs_.Run(
             [web = context_.web, runner = context_.runner, tool_dir = context_.tool_dir(),
              run_dir = context_.run_dir(), base, icons](const core::RunControl& control) {
               CataloguePictures pictures;
@@ -187,7 +187,7 @@ void ExtensionPages::LoadExtensionCatalogue() {
               }
               std::vector<store::PictureWanted> banners;
               for (const std::string& name :
-                   ParseNoticeNames(store::FetchAnswer(*web, {NoticeUrl(base), false, {}}))) {
+                   ParseNoticeNames(store::FetchAnswer(*web, {NoticeUrl(base), false, {}}, control.cancel))) {
                 banners.push_back({NoticePictureUrl(base, name), name});
               }
               store::FetchMissingPictures(*runner, tool_dir, NoticeFolder(run_dir), banners, control);
@@ -210,8 +210,8 @@ void ExtensionPages::LoadExtensionCatalogue() {
                 item->setIcon(QIcon(pixmap.scaled(775, 145)));
                 item->setSizeHint(QSize(775, 145));
               }
-            });
-      });
+            }));
+      }));
 }
 
 void ExtensionPages::ShowExtensionDetails(int row) {
@@ -231,14 +231,14 @@ void ExtensionPages::ShowExtensionDetails(int row) {
   window_.ShowBackButton();
   window_.SelectPage(shell::kExtensionDetailsPage);
   const int generation = ++details_generation_;
-  jobs_.Run(
+  details_run_.Replace(jobs_.Run(
       [web = context_.web, url = DescriptionUrl(context_.globals->ExtensionStoreBaseUrl.Get(), entry.name)](
-          const core::RunControl&) {
-        return core::Utf8ToText(store::FetchAnswer(*web, {url, false, {}}));
+          const core::RunControl& control) {
+        return core::Utf8ToText(store::FetchAnswer(*web, {url, false, {}}, control.cancel));
       },
       [this, generation](const std::string& text) {
         if (generation == details_generation_) description_->setPlainText(Q(text));
-      });
+      }));
 }
 
 void ExtensionPages::InstallOrStartExtension() {

@@ -63,6 +63,8 @@ class ExtensionPages : public QObject {
   std::vector<InstalledExtension> installed_;
   int catalogue_generation_ = 0;
   int details_generation_ = 0;
+  shell::LatestRun catalogue_run_;  // the catalogue, then its pictures
+  shell::LatestRun details_run_;
   int selected_index_ = 0;  // SelectedAddonIndex: 1-based; 0 = none
   std::string selected_url_;
   std::string selected_folder_;

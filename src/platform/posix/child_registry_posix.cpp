@@ -182,4 +182,14 @@ void AllowChildrenAgainForTesting() {
   registry.refusing = false;
 }
 
+std::vector<long> RunningChildren() {
+  posix::Registry& registry = posix::TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::vector<long> running;
+  for (const auto& [pid, ended_by_close] : registry.children) {
+    if (!posix::HasEnded(pid)) running.push_back(static_cast<long>(pid));
+  }
+  return running;
+}
+
 }  // namespace bw::platform

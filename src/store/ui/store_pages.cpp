@@ -230,9 +230,9 @@ void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capaci
   const int generation = ++fill.generation;
   SetState(fill, U("正在加载..."));
   ListFill* target = &fill;
-  jobs_.Run(
-      [web = context_.web, request, capacity](const core::RunControl&) {
-        const std::string answer = FetchAnswer(*web, request);
+  fill.run.Replace(jobs_.Run(
+      [web = context_.web, request, capacity](const core::RunControl& control) {
+        const std::string answer = FetchAnswer(*web, request, control.cancel);
         return std::make_pair(!answer.empty(), ParseStoreList(answer, capacity));
       },
       [this, target, generation,
@@ -248,7 +248,7 @@ void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capaci
         }
         FetchIcons(*target, generation, entries);
         if (then) then();
-      });
+      }));
 }
 
 void StorePages::FetchIcons(ListFill& fill, int generation, const std::vector<StoreEntry>& entries) {
@@ -257,7 +257,7 @@ void StorePages::FetchIcons(ListFill& fill, int generation, const std::vector<St
   for (const StoreEntry& entry : entries) wanted.push_back({entry.icon_url, CacheFileName(entry.icon_url)});
   const int first_row = fill.list->count() - static_cast<int>(entries.size());
   ListFill* target = &fill;
-  jobs_.Run(
+  fill.run.Replace(jobs_.Run(
       [runner = context_.runner, tool_dir = context_.tool_dir(), folder = IconFolder(context_.run_dir()),
        wanted](const core::RunControl& control) {
         return FetchAndRead(*runner, tool_dir, folder, wanted, control);
@@ -269,7 +269,7 @@ void StorePages::FetchIcons(ListFill& fill, int generation, const std::vector<St
           const QPixmap pixmap = Picture(job.bytes[i]);
           if (item != nullptr && !pixmap.isNull()) item->setIcon(QIcon(pixmap));
         }
-      });
+      }));
 }
 
 void StorePages::LoadStoreHome() {
@@ -289,7 +289,7 @@ void StorePages::LoadBanners() {
        folder = NoticeFolder(context_.run_dir()),
        request = BannerRequest(endpoints_.base)](const core::RunControl& control) {
         std::vector<PictureWanted> wanted;
-        for (const BannerEntry& banner : ParseBanners(FetchAnswer(*web, request))) {
+        for (const BannerEntry& banner : ParseBanners(FetchAnswer(*web, request, control.cancel))) {
           wanted.push_back({banner.picture_url, CacheFileName(banner.picture_url)});
         }
         return FetchAndRead(*runner, tool_dir, folder, wanted, control);
@@ -342,9 +342,10 @@ void StorePages::ShowAppDetails(long app_id, int back_page) {
   current_app_id_ = app_id;
   for (QLabel* picture : {picture1_, picture2_, icon_}) picture->clear();
   const int generation = ++details_generation_;
-  jobs_.Run(
-      [web = context_.web, request = DetailsRequest(endpoints_.base, app_id)](const core::RunControl&) {
-        return ParseAppDetails(FetchAnswer(*web, request));
+  details_run_.Replace(jobs_.Run(
+      [web = context_.web,
+       request = DetailsRequest(endpoints_.base, app_id)](const core::RunControl& control) {
+        return ParseAppDetails(FetchAnswer(*web, request, control.cancel));
       },
       [this, generation, app_id](const AppDetails& details) {
         if (generation != details_generation_) return;
@@ -362,7 +363,7 @@ void StorePages::ShowAppDetails(long app_id, int back_page) {
         window_.StartSlide(core::PageAnimators::kAppDetails, details_panel_, -800, kDetailsLeft, kSlideMs);
         window_.SelectPage(shell::kAppDetailsPage);
         ShowDetailPictures(details, app_id);
-      });
+      }));
 }
 
 void StorePages::ShowDetailPictures(const AppDetails& details, long app_id) {

@@ -76,6 +76,7 @@ class StorePages : public QObject {
     QListWidget* list = nullptr;
     QLabel* state = nullptr;
     int generation = 0;
+    shell::LatestRun run;  // the list's request, then its icons
   };
   void Fill(ListFill& fill, const StoreRequest& request, size_t capacity, bool clear,
             std::function<void()> then = {});
@@ -103,6 +104,7 @@ class StorePages : public QObject {
   long current_app_id_ = 0;
   int back_page_ = shell::kStoreHomePage;
   int details_generation_ = 0;
+  shell::LatestRun details_run_;
   PackageInstaller installer_;
   shell::BackgroundJobs jobs_{this};
 };

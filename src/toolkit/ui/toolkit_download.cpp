@@ -94,8 +94,8 @@ void ToolkitDownload::OnManifest(const std::string& caption, const std::string& 
       [runner = context_.runner, web = context_.web, run_dir = context_.run_dir(),
        tool_dir = context_.tool_dir(),
        source](const core::RunControl& control, const shell::ProgressFeed& feed) {
-        auto resolve = [web](std::string_view link) {
-          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
+        auto resolve = [web, cancel = control.cancel](std::string_view link) {
+          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web, cancel);
         };
         return InstallToolkit(*runner, run_dir, tool_dir, source, resolve, control, DownloadProgressTo(feed),
                               kAdbName);

@@ -1,5 +1,6 @@
 #include "update/ui/start_notices.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -15,7 +16,24 @@ namespace mb = core::mb;
 
 bool ShowRiskNotice(shell::Frame& frame, const shell::AreaContext& context,
                     const UpdateEndpoints& endpoints) {
-  const RiskNotice notice = FetchRiskNotice(endpoints.alt_site, *context.web);
+  // Device work must not start before the notice is known, so start-up waits for its answer; the request
+  // runs on a worker (the close ends it) while the window keeps handling its events.
+  RiskNotice notice;
+  {
+    QEventLoop wait;
+    bool answered = false;
+    shell::BackgroundJobs jobs(&wait);
+    jobs.Run([web = context.web, site = endpoints.alt_site](
+                 const core::RunControl& control) { return FetchRiskNotice(site, *web, control.cancel); },
+             [&](const RiskNotice& answer) {
+               notice = answer;
+               answered = true;
+               wait.quit();
+             });
+    if (!answered) wait.exec();
+  }
+  // The program closed while it waited: nothing more starts.
+  if (core::RunsShutDown()) return false;
   if (notice.level == RiskLevel::kWarning) {
     context.ui->MessageBox(notice.text, "风控提示", mb::kIconWarning | mb::kSystemModal | mb::kForeground);
   }
@@ -37,8 +55,8 @@ DailyQuote::~DailyQuote() { jobs_.Shutdown(); }
 
 void DailyQuote::Start() {
   jobs_.Run(
-      [lines = context_.globals->StartupOptionLines, endpoints = endpoints_,
-       web = context_.web](const core::RunControl&) { return LoadDailyQuote(lines, endpoints, *web); },
+      [lines = context_.globals->StartupOptionLines, endpoints = endpoints_, web = context_.web](
+          const core::RunControl& control) { return LoadDailyQuote(lines, endpoints, *web, control.cancel); },
       [this](const std::string& quote) { frame_.home_quote()->setText(QString::fromStdString(quote)); });
 }
 

@@ -1,5 +1,5 @@
-// What the update area does when the main window comes up: the risk-control notice (on the UI thread,
-// before any device work) and the daily quote (on a worker).
+// What the update area does when the main window comes up: the risk-control notice (start-up waits for it,
+// before any device work) and the daily quote. Both requests run on workers.
 #pragma once
 
 #include <QObject>
@@ -14,7 +14,8 @@ class Frame;
 
 namespace bw::update::ui {
 
-// Fetches riskcontrol.json with a short time-out and shows its notice. "disable": after the box no run
+// Fetches riskcontrol.json with a short time-out on a worker, waits for it in a local event loop, and shows
+// its notice. "disable": after the box no run
 // starts any more, the window never appears and the program ends as soon as its loop runs; returns false.
 // Otherwise true (start-up continues).
 bool ShowRiskNotice(shell::Frame& frame, const shell::AreaContext& context, const UpdateEndpoints& endpoints);

@@ -76,9 +76,10 @@ void UpdatePage::CheckForUpdate(QPushButton* button) {
   const int generation = ++check_generation_;
   const bool from_button = button != nullptr;
   if (from_button) button->setEnabled(false);
-  jobs_.Run(
-      [run_dir = context_.run_dir(), endpoints = endpoints_, web = context_.web](const core::RunControl&) {
-        return update::CheckForUpdate(run_dir, endpoints, *web);
+  check_run_.Replace(jobs_.Run(
+      [run_dir = context_.run_dir(), endpoints = endpoints_,
+       web = context_.web](const core::RunControl& control) {
+        return update::CheckForUpdate(run_dir, endpoints, *web, control.cancel);
       },
       [this, generation, from_button,
        button = QPointer<QPushButton>(button)](std::optional<UpdateDocument> found) {
@@ -89,7 +90,7 @@ void UpdatePage::CheckForUpdate(QPushButton* button) {
         } else if (from_button) {
           context_.ui->MessageBox("您当前正在运行最新版本的Bridgewick!", "真棒！", mb::kIconInformation);
         }
-      });
+      }));
 }
 
 void UpdatePage::ShowUpdate(const UpdateDocument& document) {
@@ -112,8 +113,8 @@ void UpdatePage::OnOnlineUpdate() {
       [runner = context_.runner, web = context_.web, tool_dir = context_.tool_dir(),
        run_dir = context_.run_dir(),
        document = *latest_](const core::RunControl& control, const ProgressFeed& feed) {
-        auto resolve = [web](std::string_view link) {
-          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web);
+        auto resolve = [web, cancel = control.cancel](std::string_view link) {
+          return net::ResolveShareLink(link, net::CloudDriveSettings{}, *web, cancel);
         };
         return DownloadUpdatePackage(*runner, tool_dir, run_dir, document, resolve, control,
                                      toolkit::ui::DownloadProgressTo(feed));

@@ -58,6 +58,7 @@ class UpdatePage : public QObject {
   UpdateEndpoints endpoints_;
   std::optional<UpdateDocument> latest_;   // the newest build the last check found (its link and digest)
   int check_generation_ = 0;               // the latest check wins
+  shell::LatestRun check_run_;
   QPointer<shell::ProgressRun> progress_;  // the download under way
   shell::BackgroundJobs jobs_{this};
 };

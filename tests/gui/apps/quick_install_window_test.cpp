@@ -19,6 +19,7 @@
 #include "core/run_control.h"
 #include "core/settings.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/gui/thread_checks.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
@@ -38,7 +39,7 @@ struct Harness {
   bw::testing::TempDir dir;
   bw::core::Globals globals;
   bw::testing::ScriptedUserInteraction ui;
-  bw::core::ProcessCommandRunner runner;
+  bw::testing::UiThreadCheckedRunner runner;
   std::unique_ptr<QuickInstallWindow> window;
   std::vector<int> ends;
 
@@ -86,6 +87,11 @@ struct Harness {
     return done.wait(kWaitMs);
   }
   std::vector<UiCall> Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox); }
+
+  ~Harness() {
+    window.reset();
+    bw::testing::FailForFaults(bw::testing::TeardownFaults(runner, nullptr));
+  }
 };
 
 }  // namespace

@@ -102,7 +102,7 @@ struct Harness {
   FakeToolFolder tools;
   bw::core::Globals globals;
   ScriptedUserInteraction ui;
-  bw::core::ProcessCommandRunner runner;
+  bw::testing::UiThreadCheckedRunner runner;
   std::unique_ptr<bw::shell::CurrentDeviceSignal> device;
   bw::shell::AreaContext context;
   QWidget window;
@@ -113,6 +113,7 @@ struct Harness {
   std::unique_ptr<bw::device::ui::DeviceInfoPage> page;
 
   explicit Harness(bool hear_changes = true) {
+    bw::core::ResetRunsForTesting();  // a fault in an earlier test ended every run
     globals.RunDir = tools.RunDir();
     globals.ToolDir = tools.ToolDir();
     if (hear_changes) device = std::make_unique<bw::shell::CurrentDeviceSignal>(globals.Current);
@@ -151,8 +152,10 @@ struct Harness {
   ~Harness() {
     tools.Release();  // nothing held may keep a worker waiting
     page.reset();
+    std::vector<std::string> faults = bw::testing::TeardownFaults(runner, nullptr);
     for (const bw::testing::UiCall& call : ui.UnscriptedCalls())
-      QTest::qFail(("unscripted dialog: " + call.title + " / " + call.text).c_str(), __FILE__, __LINE__);
+      faults.push_back("unscripted dialog: " + call.title + " / " + call.text);
+    bw::testing::FailForFaults(faults);
   }
 
   template <typename T>

@@ -20,6 +20,7 @@
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "device/ui/device_list_controller.h"
+#include "fixtures/gui/thread_checks.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
@@ -96,7 +97,7 @@ struct Harness {
   FakeToolFolder tools;
   bw::core::Globals globals;
   ScriptedUserInteraction ui;
-  bw::core::ProcessCommandRunner runner;
+  bw::testing::UiThreadCheckedRunner runner;
   QWidget page;
   QListWidget* list = new QListWidget(&page);
   QLabel* current = new QLabel(&page);
@@ -110,6 +111,7 @@ struct Harness {
   std::unique_ptr<QSignalSpy> changes;
 
   Harness() {
+    bw::core::ResetRunsForTesting();  // a fault in an earlier test ended every run
     globals.RunDir = tools.RunDir();
     globals.ToolDir = tools.ToolDir();
     list->setObjectName(U("设备列表"));
@@ -132,10 +134,11 @@ struct Harness {
   ~Harness() {
     tools.Release();  // nothing held may keep a worker waiting
     controller->Shutdown();
+    std::vector<std::string> faults = bw::testing::TeardownFaults(runner, nullptr);
     // A question the test did not script fails it: a default answer would hide it.
-    for (const bw::testing::UiCall& call : ui.UnscriptedCalls()) {
-      QTest::qFail(("unscripted dialog: " + call.title + " / " + call.text).c_str(), __FILE__, __LINE__);
-    }
+    for (const bw::testing::UiCall& call : ui.UnscriptedCalls())
+      faults.push_back("unscripted dialog: " + call.title + " / " + call.text);
+    bw::testing::FailForFaults(faults);
   }
 
   // As the program starts: the watcher and a refresh side by side.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,6 +53,7 @@ class StoreServer {
            [this](const httplib::Request&, httplib::Response& res) { Answer(res, banners); });
     s.Get("/api/app.php", [this](const httplib::Request& req, httplib::Response& res) {
       Record("app.php " + req.get_param_value("type") + " " + req.get_param_value("content"));
+      WaitIfHeld(req.get_param_value("content"));
       Answer(res, req.get_param_value("type") == "search" ? search : all);
     });
     s.Get("/api/search_pro.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -79,6 +81,19 @@ class StoreServer {
       res.set_content(found->second, "application/octet-stream");
     });
     server_.Start();
+  }
+  ~StoreServer() { Release(); }
+  // A search for keyword gets its answer only once the test calls Release.
+  void HoldSearch(const std::string& keyword) {
+    std::lock_guard lock(mutex_);
+    held_keyword_ = keyword;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    release_.notify_all();
   }
   std::string Url(const std::string& path) const { return server_.Url(path); }
   std::vector<std::string> Requests() {
@@ -118,9 +133,16 @@ class StoreServer {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
   }
-  LoopbackServer server_;
+  void WaitIfHeld(const std::string& keyword) {
+    std::unique_lock lock(mutex_);
+    if (!held_keyword_.empty() && keyword == held_keyword_) release_.wait(lock, [this] { return released_; });
+  }
   std::mutex mutex_;
+  std::condition_variable release_;
+  std::string held_keyword_;
+  bool released_ = false;
   std::vector<std::string> requests_;
+  LoopbackServer server_;  // last: stopped (and its handlers joined) before the state they use goes
 };
 
 // A package aapt can read, as the store would serve it.
@@ -241,6 +263,30 @@ class StorePagesTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
     QCOMPARE(h.List("图标列表框_澄岚商店_所有应用")->item(0)->text().left(5), QStringLiteral("Found"));
     for (const std::string& request : server.Requests()) QVERIFY(request != "app.php search ");
+  }
+
+  // The store's own limit is 15 s a step; the held search ends long before, because the newer one ends it,
+  // and its empty answer never reaches the list.
+  void aNewerSearchEndsTheHeldOneAndOnlyItsAnswerIsShown() {
+    StoreServer server;
+    server.search = server.List({{"Fresh", 8, "/pics/none.png"}});
+    server.HoldSearch("held");
+    Harness h(server);
+    h.OpenStore();
+    auto* box = h.Get<QLineEdit>("澄岚商店搜索框");
+    QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), kWaitMs);
+    box->setText(QStringLiteral("held"));
+    QTest::mouseClick(h.Get<QPushButton>("超级按钮EX16"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Count("app.php search held") == 1, kWaitMs);
+    QCOMPARE(h.web.Ended("content=held"), 0);
+    box->setText(QStringLiteral("fresh"));
+    QTest::mouseClick(h.Get<QPushButton>("超级按钮EX16"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(h.web.Ended("content=held"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.web.Ended("content=fresh"), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.List("图标列表框_澄岚商店_所有应用")->item(0)->text().left(5), QStringLiteral("Fresh"));
+    QCOMPARE(h.State("图标列表框_澄岚商店_所有应用"), QString());
   }
 
   void categoriesAskTheDefaultBaseWhateverTheRoute() {

@@ -5,15 +5,6 @@
 namespace bw::apps {
 namespace {
 
-TEST(PackageNameAccepted, DotAndGrammar) {
-  for (const char* name : {"a.b", "com.tencent.mm", "com.example.Error_2"})
-    EXPECT_TRUE(PackageNameAccepted(name));
-  for (const char* name :
-       {"com", "", "com.x;reboot", "$(id)", "com.x y", "com..x", "1com.x", ".x", "com.x/"}) {
-    EXPECT_FALSE(PackageNameAccepted(name)) << name;
-  }
-}
-
 // Answers of adb, pm and am as devices print them (Android 4.4 to 14), one per row.
 TEST(OutputShowsFailure, RealLookingAnswers) {
   struct Case {

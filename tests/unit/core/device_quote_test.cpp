@@ -73,16 +73,20 @@ TEST(IsAndroidPackageNameTest, FollowsTheGrammar) {
       {"com.example.app", true},
       {"a.b", true},
       {"com.Example_1.x9", true},
+      {"com.example.Error_2", true},
       {"com", false},  // one segment
       {"", false},
       {"com.", false},  // empty segment
       {".com.example", false},
       {"com..example", false},
       {"com.1example", false},  // segment starts with a digit
+      {"1com.example", false},
       {"com._example", false},
       {"com.exa-mple", false},
       {"com.example;reboot", false},
       {"com.example $(id)", false},
+      {"$(id)", false},
+      {"com.example/", false},
       {"-k.example", false},
       {"com.例子", false},
   };

@@ -81,6 +81,23 @@ TEST(ChildProcess, WaitForEventWakesForTheEventWhileTheChildIsSilent) {
   EXPECT_FALSE(exit.ended_by_close);
 }
 
+// A child is listed while it runs; one that has ended is not, even before its owner reaps it.
+TEST(RunningChildren, ListsAChildOnlyWhileItRuns) {
+  ChildProcess running, ended;
+  std::string error;
+  ASSERT_TRUE(running.Start(Sh("echo up; exec sleep 30"), &error)) << error;
+  ASSERT_TRUE(ended.Start(Sh("echo done"), &error)) << error;
+  ASSERT_THAT(ReadUntil(running, "up"), HasSubstr("up"));
+  ReadUntil(ended, "never");         // returns once the pipe is closed
+  ended.WaitForEvent(kBrokenLimit);  // then only the child's end wakes it; it stays unreaped
+  EXPECT_THAT(RunningChildren(), ::testing::Contains(running.pid()));
+  EXPECT_THAT(RunningChildren(), ::testing::Not(::testing::Contains(ended.pid())));
+  const long pid = running.pid();
+  running.Terminate(300ms);
+  EXPECT_THAT(RunningChildren(), ::testing::Not(::testing::Contains(pid)));
+  EXPECT_TRUE(WaitForExit(ended).has_value());
+}
+
 class EndAllChildrenTest : public ::testing::Test {
  protected:
   void TearDown() override { AllowChildrenAgainForTesting(); }
