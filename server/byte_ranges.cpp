@@ -56,7 +56,8 @@ RangeAnswer ParseByteRanges(std::string_view header, std::uint64_t size) {
     rest.remove_prefix(comma + 1);
   }
   if (ranges.empty()) return answer;
-  std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < ranges.size(); ++i) {
     if (ranges[i].first <= ranges[i - 1].last) return answer;
   }

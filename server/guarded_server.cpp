@@ -61,8 +61,11 @@ std::string Refusal(int status, const char* reason) {
 // A fixed set of workers that also says whether connections are waiting for one.
 class GuardedServer::WorkerPool : public httplib::TaskQueue {
  public:
-  explicit WorkerPool(std::size_t count) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) threads_.emplace_back([this] { Work(); });
+  // slot names this pool while it runs, for the connections that ask whether others wait.
+  WorkerPool(std::size_t count, std::atomic<WorkerPool*>& slot) : slot_(slot) {
+    slot_ = this;
+    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
+      threads_.emplace_back([this] { Work(); });
   }
   void enqueue(std::function<void()> fn) override {
     {
@@ -73,6 +76,7 @@ class GuardedServer::WorkerPool : public httplib::TaskQueue {
     wake_.notify_one();
   }
   void shutdown() override {
+    slot_ = nullptr;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -107,6 +111,7 @@ class GuardedServer::WorkerPool : public httplib::TaskQueue {
   std::size_t idle_ = 0;
   bool stopping_ = false;
   std::atomic<bool> waiting_{false};
+  std::atomic<WorkerPool*>& slot_;
 };
 
 // One client connection as the library reads and writes it: counts the request head and body against the
@@ -176,7 +181,8 @@ class GuardedServer::Connection : public httplib::Stream {
     std::size_t sent = 0;
     Clock::time_point stall_until = Clock::now() + limits.write_stall_timeout;
     while (sent < size) {
-      const auto behind = milliseconds(written_ * 1000 / std::max<std::size_t>(limits.min_write_bytes_per_second, 1));
+      const auto behind =
+          milliseconds(written_ * 1000 / std::max<std::size_t>(limits.min_write_bytes_per_second, 1));
       const Clock::time_point until = std::min(stall_until, write_begin_ + limits.write_grace + behind);
       if (Clock::now() >= until || server_.Stopping()) return Drop();
       if (PollOnce(sock_, POLLOUT, until) <= 0) continue;
@@ -272,43 +278,67 @@ class GuardedServer::Connection : public httplib::Stream {
 
 thread_local GuardedServer::Connection* GuardedServer::current_connection_ = nullptr;
 
+namespace {
+
+const char* Reason(int status) {
+  switch (status) {
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    default:
+      return "Bad Request";
+  }
+}
+
+}  // namespace
+
 GuardedServer::GuardedServer(ServerLimits limits) : limits_(limits) {
-  new_task_queue = [this] {
-    auto* pool = new WorkerPool(limits_.workers);
-    pool_ = pool;
-    return pool;
-  };
+  new_task_queue = [this] { return new WorkerPool(limits_.workers, pool_); };
   set_payload_max_length(limits_.max_body_bytes);
   set_keep_alive_max_count(limits_.keep_alive_max_requests);
-  // Bodies are refused here, before the library would read (or skip) them: the answer closes the
-  // connection, so what the client still sends is never read.
-  const auto Refuse = [](httplib::Response& res, int status, const std::string& reason) {
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_timeout).count());
+  // Bodies are refused before the library would read (or skip) them: the answer closes the connection, so
+  // what the client still sends is never read.
+  const auto refuse = [](httplib::Response& res, int status) {
     res.status = status;
+    if (status == 405) res.set_header("Allow", "GET, HEAD, POST");
     res.set_header("Connection", "close");
-    res.set_content(reason + "\n", "text/plain; charset=utf-8");
+    res.set_content(std::string(Reason(status)) + "\n", "text/plain; charset=utf-8");
     if (current_connection_ != nullptr) current_connection_->CloseAfterResponse();
-    return HandlerResponse::Handled;
   };
-  set_pre_routing_handler([this, Refuse](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
-      res.set_header("Allow", "GET, HEAD, POST");
-      return Refuse(res, 405, "Method Not Allowed");
-    }
-    if (req.has_header("Transfer-Encoding")) return Refuse(res, 411, "Length Required");
-    if (!req.has_header("Content-Length")) {
-      return req.method == "POST" ? Refuse(res, 411, "Length Required") : HandlerResponse::Unhandled;
-    }
-    if (req.get_header_value_count("Content-Length") != 1) return Refuse(res, 400, "Bad Request");
-    const std::string text = req.get_header_value("Content-Length");
-    std::size_t length = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (error == std::errc::result_out_of_range) return Refuse(res, 413, "Payload Too Large");
-    if (error != std::errc() || end != text.data() + text.size()) return Refuse(res, 400, "Bad Request");
-    if (length > limits_.max_body_bytes) return Refuse(res, 413, "Payload Too Large");
-    // GET and HEAD bodies are not read by the library; the connection must not read them as a request.
-    if (req.method != "POST" && length > 0) return Refuse(res, 413, "Payload Too Large");
-    return HandlerResponse::Unhandled;
+  set_pre_routing_handler([this, refuse](const httplib::Request& req, httplib::Response& res) {
+    const int status = RefusedStatus(req);
+    if (status == 0) return HandlerResponse::Unhandled;
+    refuse(res, status);
+    return HandlerResponse::Handled;
   });
+  // A client that waits for "100 Continue" before its body hears the refusal instead.
+  set_expect_100_continue_handler([this, refuse](const httplib::Request& req, httplib::Response& res) {
+    const int status = RefusedStatus(req);
+    if (status == 0) return 100;
+    refuse(res, status);
+    return status;
+  });
+}
+
+int GuardedServer::RefusedStatus(const httplib::Request& req) const {
+  if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") return 405;
+  if (req.has_header("Transfer-Encoding")) return 411;
+  if (!req.has_header("Content-Length")) return req.method == "POST" ? 411 : 0;
+  if (req.get_header_value_count("Content-Length") != 1) return 400;
+  const std::string text = req.get_header_value("Content-Length");
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error == std::errc::result_out_of_range) return 413;
+  if (error != std::errc() || end != text.data() + text.size()) return 400;
+  if (length > limits_.max_body_bytes) return 413;
+  // The library does not read GET and HEAD bodies; the connection must not take one for the next request.
+  if (req.method != "POST" && length > 0) return 413;
+  return 0;
 }
 
 int GuardedServer::Bind(const std::string& host, int port) {
@@ -333,8 +363,9 @@ bool GuardedServer::WaitForRequest(Connection& connection, bool first) {
   const Clock::time_point begin = Clock::now();
   while (!Stopping()) {
     // A new connection's request may still be on its way; a kept one that idles gives way to waiting ones.
-    const milliseconds allowed = Crowded() ? (first ? limits_.crowded_read_timeout : limits_.crowded_idle_timeout)
-                                           : limits_.keep_alive_timeout;
+    const milliseconds allowed = Crowded()
+                                     ? (first ? limits_.crowded_read_timeout : limits_.crowded_idle_timeout)
+                                     : limits_.keep_alive_timeout;
     const Clock::time_point until = begin + allowed;
     if (Clock::now() >= until) return false;
     const int ready = PollOnce(connection.socket(), POLLIN, until);
@@ -352,7 +383,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     connection.BeginRequest();
     bool client_closes = false;
     // The library's own ranges are dropped: the content routes answer Range themselves, within limits.
-    ok = process_request(connection, left == 1, client_closes, [](httplib::Request& req) { req.ranges.clear(); });
+    ok = process_request(connection, left == 1, client_closes,
+                         [](httplib::Request& req) { req.ranges.clear(); });
     if (!ok || client_closes || !connection.Usable()) break;
   }
   current_connection_ = nullptr;

@@ -50,6 +50,8 @@ class GuardedServer : public httplib::Server {
 
   bool process_and_close_socket(socket_t sock) override;
   bool WaitForRequest(Connection& connection, bool first);
+  // The status a request is refused with before its body is read (method, length, size), or 0.
+  int RefusedStatus(const httplib::Request& req) const;
   bool Stopping() const;
   bool Crowded() const;
 

@@ -28,7 +28,9 @@ TEST(ParseByteRanges, KeepsAFewNonOverlappingRangesInsideTheFile) {
       {"bytes=20-29, 0-9", 100, Kind::kPartial, {{0, 9}, {20, 29}}},
       {"bytes=0-9,10-19", 100, Kind::kPartial, {{0, 9}, {10, 19}}},  // adjacent is not overlapping
       {"bytes=0-9,200-300", 100, Kind::kPartial, {{0, 9}}},          // the one past the end is skipped
-      {nine.substr(0, nine.size() - 6), 100, Kind::kPartial,
+      {nine.substr(0, nine.size() - 6),
+       100,
+       Kind::kPartial,
        {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}, {10, 10}, {12, 12}, {14, 14}}},
       {nine, 100, Kind::kUnsatisfiable, {}},
       {"bytes=0-,0-,0-", 100, Kind::kUnsatisfiable, {}},

@@ -168,7 +168,8 @@ TEST_F(Guarded, AnswersRangesWithinTheFileAndRefusesMany) {
   Start();
   std::string thousand = "bytes=0-";
   for (int i = 1; i < 1000; ++i) thousand += ",0-";
-  for (const std::string& refused : {thousand, std::string("bytes=0-100,50-150"), std::string("bytes=2000000-")}) {
+  for (const std::string& refused :
+       {thousand, std::string("bytes=0-100,50-150"), std::string("bytes=2000000-")}) {
     SCOPED_TRACE(refused.substr(0, 40));
     const std::string answer = Ask(Get("/big.bin", "Range: " + refused + "\r\n"));
     EXPECT_EQ(StatusOf(answer), 416);
@@ -213,6 +214,8 @@ TEST_F(Guarded, RefusesBodiesItDoesNotServeBeforeReadingThem) {
       {"POST /api/app_tali.php HTTP/1.1\r\nHost: h\r\nContent-Length: 268435456\r\n\r\n", 413},
       {"POST /api/down.php HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},
       {"POST /api/down.php HTTP/1.1\r\nHost: h\r\nContent-Length: 8193\r\n\r\n", 413},
+      {"POST /api/down.php HTTP/1.1\r\nHost: h\r\nContent-Length: 268435456\r\nExpect: 100-continue\r\n\r\n",
+       413},
       {"GET /update.json HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\n", 413},
       {"POST /api/down.php HTTP/1.1\r\nHost: h\r\n\r\n", 411},
       {"POST /api/down.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", 411},
@@ -246,8 +249,9 @@ TEST_F(Guarded, RefusesBodiesItDoesNotServeBeforeReadingThem) {
 
   // A store form up to the limit is still read and answered.
   const std::string form = "appid=1&pad=" + std::string(8192 - 12, 'p');
-  const std::string answer = Ask("POST /api/down.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                 std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+  const std::string answer =
+      Ask("POST /api/down.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(form.size()) +
+          "\r\nConnection: close\r\n\r\n" + form);
   EXPECT_EQ(StatusOf(answer), 200);
   EXPECT_NE(answer.find("packages/one.apk"), std::string::npos);
 }
