@@ -1,6 +1,8 @@
 #include "guarded_server.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,7 +187,9 @@ class GuardedServer::Connection : public httplib::Stream {
           milliseconds(written_ * 1000 / std::max<std::size_t>(limits.min_write_bytes_per_second, 1));
       const Clock::time_point until = std::min(stall_until, write_begin_ + limits.write_grace + behind);
       if (Clock::now() >= until || server_.Stopping()) return Drop();
-      if (PollOnce(sock_, POLLOUT, until) <= 0) continue;
+      const int ready = PollOnce(sock_, POLLOUT, until);
+      if (ready < 0) return Drop();
+      if (ready == 0) continue;
       const ssize_t n = send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
       if (n <= 0) return Drop();
@@ -375,6 +379,10 @@ bool GuardedServer::WaitForRequest(Connection& connection, bool first) {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+  // The library writes an answer's head and body apart; without this, Nagle's algorithm holds the body back
+  // until the client's delayed acknowledgement, some 40 ms on every kept-alive request.
+  const int on = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Connection connection(*this, sock);
   current_connection_ = &connection;
   bool ok = true;
