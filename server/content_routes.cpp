@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <vector>
 
+#include "byte_ranges.h"
 #include "server_options.h"
 
 namespace bw::server {
@@ -36,10 +37,104 @@ std::optional<std::string> RegularFileInside(const fs::path& root, const fs::pat
   return real.string();
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+constexpr std::size_t kChunk = 64 * 1024;
+
+// What an answer's body is made of: text of its own (a multipart part's head) or a slice of the file.
+struct Piece {
+  std::string text;
+  std::uint64_t file_offset = 0;
+  std::uint64_t length = 0;
+};
+
+std::vector<Piece> Pieces(const RangeAnswer& answer, std::uint64_t size, const std::string& type,
+                          const std::string& boundary) {
+  if (answer.kind == RangeAnswer::Kind::kWhole) return {Piece{{}, 0, size}};
+  if (answer.ranges.size() == 1) {
+    const ByteRange& range = answer.ranges.front();
+    return {Piece{{}, range.first, range.last - range.first + 1}};
+  }
+  std::vector<Piece> pieces;
+  for (const ByteRange& range : answer.ranges) {
+    std::string head = "--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: bytes " +
+                       std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+                       std::to_string(size) + "\r\n\r\n";
+    if (!pieces.empty()) head.insert(0, "\r\n");
+    pieces.push_back(Piece{head, 0, head.size()});
+    pieces.push_back(Piece{{}, range.first, range.last - range.first + 1});
+  }
+  const std::string tail = "\r\n--" + boundary + "--\r\n";
+  pieces.push_back(Piece{tail, 0, tail.size()});
+  return pieces;
+}
+
+// Writes the body from offset on in chunks read from the file as the client takes them, so an answer holds
+// one chunk in memory whatever its size.
+bool WritePieces(const std::vector<Piece>& pieces, std::ifstream& file, std::size_t offset,
+                 httplib::DataSink& sink) {
+  std::uint64_t start = 0;
+  for (const Piece& piece : pieces) {
+    if (offset >= start + piece.length) {
+      start += piece.length;
+      continue;
+    }
+    const std::uint64_t within = offset - start;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.length - within, kChunk));
+    if (!piece.text.empty()) return sink.write(piece.text.data() + within, count);
+    std::string chunk(count, '\0');
+    file.seekg(static_cast<std::streamoff>(piece.file_offset + within));
+    if (!file.read(chunk.data(), static_cast<std::streamsize>(count))) return false;  // the file shrank
+    return sink.write(chunk.data(), count);
+  }
+  return false;
+}
+
+std::uint64_t Length(const std::vector<Piece>& pieces) {
+  std::uint64_t length = 0;
+  for (const Piece& piece : pieces) length += piece.length;
+  return length;
+}
+
+void Answer(const std::string& file_path, const httplib::Request& req, httplib::Response& res) {
+  auto file = std::make_shared<std::ifstream>(file_path, std::ios::binary);
+  std::error_code error;
+  const std::uint64_t size = fs::file_size(file_path, error);
+  if (!*file || error) {
+    res.status = 404;
+    res.set_content("Not Found\n", "text/plain; charset=utf-8");
+    return;
+  }
+  const std::string type = ContentType(fs::path(file_path).filename().string());
+  const RangeAnswer answer = ParseByteRanges(req.get_header_value("Range"), size);
+  res.set_header("Accept-Ranges", "bytes");
+  if (answer.kind == RangeAnswer::Kind::kUnsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    res.set_content("Range Not Satisfiable\n", "text/plain; charset=utf-8");
+    return;
+  }
+  std::string body_type = type;
+  const std::string boundary = "bridgewick-byteranges-" + std::to_string(size);
+  if (answer.kind == RangeAnswer::Kind::kPartial) {
+    res.status = 206;
+    if (answer.ranges.size() == 1) {
+      const ByteRange& range = answer.ranges.front();
+      res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                          std::to_string(range.last) + "/" + std::to_string(size));
+    } else {
+      body_type = "multipart/byteranges; boundary=" + boundary;
+    }
+  }
+  auto pieces = std::make_shared<const std::vector<Piece>>(Pieces(answer, size, type, boundary));
+  const std::uint64_t length = Length(*pieces);
+  if (length == 0) {
+    res.set_content("", body_type);
+    return;
+  }
+  res.set_content_provider(static_cast<std::size_t>(length), body_type,
+                           [pieces, file](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                             return WritePieces(*pieces, *file, offset, sink);
+                           });
 }
 
 }  // namespace
@@ -97,15 +192,12 @@ void RegisterContentRoutes(httplib::Server& server, const ServerOptions& options
   const std::string root = options.content_root;
   auto serve = [root](const httplib::Request& req, httplib::Response& res) {
     const std::optional<std::string> file = ResolveContentPath(root, req.path);
-    std::optional<std::string> body;
-    if (file) body = ReadFile(*file);
-    if (!body) {
+    if (!file) {
       res.status = 404;
       res.set_content("Not Found\n", "text/plain; charset=utf-8");
       return;
     }
-    const std::string name = fs::path(*file).filename().string();
-    res.set_content(std::move(*body), ContentType(name).c_str());
+    Answer(*file, req, res);
   };
   server.Get(".*", serve);
 }

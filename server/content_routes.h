@@ -24,7 +24,9 @@ std::optional<std::string> ResolveContentPath(const std::string& root, std::stri
 // The media type by file extension (json, html, txt, 7z, zip, apk, png, jpg, ico, svg); octet-stream else.
 std::string ContentType(std::string_view path);
 
-// GET and HEAD for every path: the file from the content folder, or 404. Register it after the feature
+// GET and HEAD for every path: the file from the content folder, or 404. A Range header gets 206 with one
+// range or multipart/byteranges with several, 416 when ParseByteRanges refuses it. The file is read as it is
+// sent, a chunk at a time. Register it after the feature
 // routes, since the server tries routes in the order they were registered.
 void RegisterContentRoutes(httplib::Server& server, const ServerOptions& options);
 

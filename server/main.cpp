@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "guarded_server.h"
 #include "server_options.h"
 
 namespace {
@@ -34,14 +35,9 @@ int main(int argc, char** argv) {
     std::cerr << "not a folder: " << options.content_root << "\n";
     return 2;
   }
-  httplib::Server server;
+  bw::server::GuardedServer server;
   bw::server::RegisterAllRoutes(server, options);
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.host);
-  } else if (!server.bind_to_port(options.host, port)) {
-    port = -1;
-  }
+  const int port = server.Bind(options.host, options.port);
   if (port <= 0) {
     std::cerr << "cannot listen on " << options.host << ":" << options.port << "\n";
     return 1;
