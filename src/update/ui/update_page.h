@@ -56,8 +56,8 @@ class UpdatePage : public QObject {
   QPlainTextEdit* changelog_ = nullptr;  // 编辑框_检查更新_更新日志
   const shell::AreaContext& context_;
   UpdateEndpoints endpoints_;
-  std::optional<UpdateDocument> latest_;   // the newest build the last check found (its link and digest)
-  int check_generation_ = 0;               // the latest check wins
+  std::optional<UpdateDocument> latest_;  // the newest build the last check found (its link and digest)
+  int check_generation_ = 0;              // the latest check wins
   shell::LatestRun check_run_;
   QPointer<shell::ProgressRun> progress_;  // the download under way
   shell::BackgroundJobs jobs_{this};

@@ -29,7 +29,7 @@ struct CheckWindow {
 
   explicit CheckWindow(bool on_worker) {
     harness->report_fault = [this](const std::string& fault) { faults.push_back(fault); };
-    harness->areas = {[this, on_worker](shell::MainWindow&, const shell::AreaContext& context,
+    harness->areas = {[this, on_worker](shell::Frame&, const shell::AreaContext& context,
                                         shell::AreaRegistry& registry) {
       registry.AddToolsTab(
           {kCheckTab, "检查", [this, on_worker, context](QWidget* tab) {
