@@ -153,6 +153,20 @@ class AreaRegistrationTest : public QObject {
     QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 1);
   }
 
+  // The tab an area marks for fastboot mode is the one shown, alone, while a fastboot device is current.
+  void AFastbootDeviceShowsOnlyTheTabRegisteredForFastbootMode() {
+    WindowHarness h;
+    h.Start(false);
+    h.window->SelectPage(shell::kToolsPage);
+    h.globals.Current.Set({"F1", "fastboot", true});
+    h.window->LayoutToolsPage();
+    QVERIFY(h.Get<QListWidget>("工具选择")->isHidden());
+    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), int{shell::kFastbootToolsTab});
+    h.globals.Current.Set({"X1", "device", false});
+    h.window->LayoutToolsPage();
+    QVERIFY(!h.Get<QListWidget>("工具选择")->isHidden());
+  }
+
   // A device refresh hung in "adb devices", a watcher and a foreground server, all ignoring SIGTERM and
   // never ending: the close button still ends the program at once.
   void CloseEndsWithinThreeSecondsWhileAToolIgnoresSigterm() {
