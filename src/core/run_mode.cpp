@@ -1,6 +1,7 @@
 #include "core/run_mode.h"
 
 #include "core/files.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace bw::core {
@@ -23,12 +24,9 @@ RunLayout DecideRunLayout(const RunModeFacts& facts) {
   if (facts.executable_dir_writable && !facts.installed_marker) {
     return {RunMode::kPortable, WithoutTrailingSeparators(facts.executable_dir)};
   }
-  std::string data_home = facts.xdg_data_home;
-  if (data_home.empty() || data_home.front() != '/') {
-    data_home = WithoutTrailingSeparators(facts.home.empty() ? std::string("/") : facts.home);
-    data_home = (data_home == "/" ? std::string() : data_home) + "/.local/share";
-  }
-  return {RunMode::kInstalled, WithoutTrailingSeparators(data_home) + "/bridgewick"};
+  if (facts.user_data_dir.empty())
+    return {RunMode::kPortable, WithoutTrailingSeparators(facts.executable_dir)};
+  return {RunMode::kInstalled, WithoutTrailingSeparators(facts.user_data_dir) + "/bridgewick"};
 }
 
 RunModeFacts ReadRunModeFacts() {
@@ -37,8 +35,7 @@ RunModeFacts ReadRunModeFacts() {
   facts.executable_dir = PathText(FsPath(platform::ExecutablePath()).parent_path());
   facts.executable_dir_writable = platform::IsWritableDirectory(facts.executable_dir);
   facts.installed_marker = FileExists(facts.executable_dir + "/" + kInstalledMarker);
-  facts.xdg_data_home = Environment("XDG_DATA_HOME");
-  facts.home = platform::HomeDirectory();
+  facts.user_data_dir = platform::UserDataDir();
   return facts;
 }
 

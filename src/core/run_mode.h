@@ -1,6 +1,6 @@
 // Where the program keeps its data: decided once at start-up, and every path comes from the decision.
 // Portable: beside the executable (or in $BRIDGEWICK_RUN_DIR), as the program has always done. Installed:
-// the executable sits in a prefix the user does not own, so the data go to the user's XDG data folder.
+// the executable sits in a prefix the user does not own, so the data go to the user's data folder.
 #pragma once
 
 #include <string>
@@ -19,8 +19,7 @@ struct RunModeFacts {
   std::string executable_dir;  // no trailing separator
   bool executable_dir_writable = true;
   bool installed_marker = false;  // kInstalledMarker exists beside the executable
-  std::string xdg_data_home;      // $XDG_DATA_HOME
-  std::string home;               // $HOME, else the account's home folder
+  std::string user_data_dir;      // the system's folder for a user's program data; empty when unknown
 };
 
 struct RunLayout {
@@ -29,8 +28,8 @@ struct RunLayout {
 };
 
 // The layout for these facts: a set run directory or a writable executable folder without the marker is
-// portable; otherwise installed, with run_dir = $XDG_DATA_HOME/bridgewick (an absolute XDG_DATA_HOME only,
-// as the XDG rules say) or $HOME/.local/share/bridgewick.
+// portable; otherwise installed, with run_dir = <user data folder>/bridgewick. Without a user data folder the
+// program can only stay beside its executable.
 RunLayout DecideRunLayout(const RunModeFacts& facts);
 
 RunModeFacts ReadRunModeFacts();

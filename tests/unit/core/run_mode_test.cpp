@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "temp_dir.h"
 
@@ -18,33 +19,25 @@ struct LayoutCase {
 
 TEST(DecideRunLayout, PortableUnlessTheExecutableSitsInAnInstalledTree) {
   const LayoutCase cases[] = {
-      {"writable folder", {"", "/opt/bw", true, false, "/x/data", "/home/u"}, RunMode::kPortable, "/opt/bw"},
+      {"writable folder", {"", "/opt/bw", true, false, "/x/data"}, RunMode::kPortable, "/opt/bw"},
       {"forced run dir wins over everything",
-       {"/tmp/run/", "/usr/bin", false, true, "/x/data", "/home/u"},
+       {"/tmp/run/", "/usr/bin", false, true, "/x/data"},
        RunMode::kPortable,
        "/tmp/run"},
       {"read-only folder",
-       {"", "/usr/bin", false, false, "/x/data/", "/home/u"},
+       {"", "/usr/bin", false, false, "/x/data/"},
        RunMode::kInstalled,
        "/x/data/bridgewick"},
       // root may write /usr/bin: the marker of the install rules still says installed
       {"writable but marked",
-       {"", "/usr/bin", true, true, "/x/data", "/root"},
+       {"", "/usr/bin", true, true, "/x/data"},
        RunMode::kInstalled,
        "/x/data/bridgewick"},
-      {"no XDG_DATA_HOME",
-       {"", "/usr/bin", false, true, "", "/home/u/"},
-       RunMode::kInstalled,
-       "/home/u/.local/share/bridgewick"},
-      // a relative XDG_DATA_HOME is invalid and ignored
-      {"relative XDG_DATA_HOME",
-       {"", "/usr/bin", false, true, "data", "/home/u"},
-       RunMode::kInstalled,
-       "/home/u/.local/share/bridgewick"},
-      {"home is the root folder",
-       {"", "/usr/bin", false, true, "", "/"},
-       RunMode::kInstalled,
-       "/.local/share/bridgewick"},
+      // which folder that is (XDG_DATA_HOME, else ~/.local/share) is the platform's rule, tested there
+      {"no user data folder: beside the executable",
+       {"", "/usr/bin/", false, true, ""},
+       RunMode::kPortable,
+       "/usr/bin"},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,6 +59,7 @@ TEST(RunModeFacts, WritableFolderAndMarkerAreReadFromTheDisk) {
   EXPECT_TRUE(facts.executable_dir_writable);
   EXPECT_FALSE(facts.installed_marker);
   EXPECT_TRUE(FileExists(facts.executable_dir + "/unit_core"));
+  EXPECT_EQ(facts.user_data_dir, platform::UserDataDir());
 }
 
 }  // namespace
