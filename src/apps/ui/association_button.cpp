@@ -28,7 +28,7 @@ void AssociationButton::AssociateApkFiles() {
   if (!core::FileExists(icon)) icon.clear();
   worker_.Run(
       [&runner = runner_, program, icon](const core::RunControl& control) {
-        return apps::AssociateApkFiles(runner, XdgFoldersFromEnvironment(), program, icon, control);
+        return apps::AssociateApkFiles(runner, program, icon, control);
       },
       [this](const AssociationReport& report) {
         button_->setEnabled(true);

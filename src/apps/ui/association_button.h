@@ -23,8 +23,8 @@ class AssociationButton : public QObject {
                     core::CommandRunner& runner);
   ~AssociationButton() override;
 
-  // AssociateApkFiles: writes below the user's XDG folders on a worker, then "添加成功！" when every write
-  // succeeded, otherwise an error box naming what failed.
+  // AssociateApkFiles: makes the program the handler of APK files on a worker, then "添加成功！" when every
+  // write succeeded, otherwise an error box naming what failed.
   void AssociateApkFiles();
 
  signals:

@@ -1,10 +1,9 @@
-#include "apps/file_association.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "apps/posix/file_association_posix.h"
 #include "core/command_runner.h"
 #include "core/tool_output.h"
 #include "fixtures/temp_dir.h"
@@ -76,7 +75,7 @@ TEST_F(AssociationInHome, XdgMimeNamesTheProgramForBothTypes) {
   const std::string program = home_.File("bridgewick");
   ASSERT_TRUE(testing::WriteTextFile(program, "#!/bin/sh\n"));
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  const AssociationReport report = AssociateApkFiles(runner_, folders_, program, "", {});
+  const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
   ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
   EXPECT_TRUE(std::filesystem::exists(folders_.data_home + "/applications/bridgewick.desktop"));
   EXPECT_TRUE(std::filesystem::exists(folders_.data_home + "/mime/packages/bridgewick-apk1.xml"));
@@ -88,7 +87,7 @@ TEST_F(AssociationInHome, XdgMimeNamesTheProgramForBothTypes) {
   EXPECT_NE(globs.find("application/x-bridgewick-apk1:*.apk.1"), std::string::npos) << globs;
 
   // A second run replaces our lines instead of piling them up.
-  ASSERT_TRUE(AssociateApkFiles(runner_, folders_, program, "", {}).ok);
+  ASSERT_TRUE(AssociateApkFilesIn(runner_, folders_, program, "", {}).ok);
   const std::string list = testing::ReadTextFile(folders_.config_home + "/mimeapps.list");
   EXPECT_EQ(list.find("application/vnd.android.package-archive="),
             list.rfind("application/vnd.android.package-archive="));
@@ -97,11 +96,11 @@ TEST_F(AssociationInHome, XdgMimeNamesTheProgramForBothTypes) {
 TEST_F(AssociationInHome, AFailedWriteIsReportedNotSuccess) {
   // A file where the config folder should be: mimeapps.list cannot be written.
   ASSERT_TRUE(testing::WriteTextFile(folders_.config_home, "not a folder"));
-  const AssociationReport report = AssociateApkFiles(runner_, folders_, "/opt/bridgewick", "", {});
+  const AssociationReport report = AssociateApkFilesIn(runner_, folders_, "/opt/bridgewick", "", {});
   EXPECT_FALSE(report.ok);
   ASSERT_EQ(report.failures.size(), 1u);
   EXPECT_NE(report.failures[0].find("mimeapps.list"), std::string::npos);
-  EXPECT_FALSE(AssociateApkFiles(runner_, XdgFolders{}, "/opt/bridgewick", "", {}).ok);
+  EXPECT_FALSE(AssociateApkFilesIn(runner_, XdgFolders{}, "/opt/bridgewick", "", {}).ok);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "apps/file_association.h"
+#include "apps/posix/file_association_posix.h"
 
 #include "apps/tool_runs.h"
 #include "core/files.h"
@@ -107,9 +107,14 @@ std::string MimeAppsWithDefaults(const std::string& existing) {
   return out;
 }
 
-AssociationReport AssociateApkFiles(core::CommandRunner& runner, const XdgFolders& folders,
-                                    const std::string& program, const std::string& icon_path,
-                                    const core::RunControl& control) {
+AssociationReport AssociateApkFiles(core::CommandRunner& runner, const std::string& program,
+                                    const std::string& icon_path, const core::RunControl& control) {
+  return AssociateApkFilesIn(runner, XdgFoldersFromEnvironment(), program, icon_path, control);
+}
+
+AssociationReport AssociateApkFilesIn(core::CommandRunner& runner, const XdgFolders& folders,
+                                      const std::string& program, const std::string& icon_path,
+                                      const core::RunControl& control) {
   AssociationReport report;
   auto fail = [&report](std::string what) { report.failures.push_back(std::move(what)); };
   if (folders.data_home.empty() || folders.config_home.empty()) {
