@@ -37,12 +37,12 @@ RangeAnswer ParseByteRanges(std::string_view header, std::uint64_t size) {
   std::vector<ByteRange> ranges;
   while (true) {
     const std::size_t comma = rest.find(',');
-    const std::string_view spec = Trim(rest.substr(0, comma));
+    const std::string_view range = Trim(rest.substr(0, comma));
     if (++count > kMaxByteRanges) return answer;
-    const std::size_t dash = spec.find('-');
+    const std::size_t dash = range.find('-');
     if (dash == std::string_view::npos) return answer;
-    const std::string_view from = spec.substr(0, dash);
-    const std::string_view to = spec.substr(dash + 1);
+    const std::string_view from = range.substr(0, dash);
+    const std::string_view to = range.substr(dash + 1);
     const std::optional<std::uint64_t> first = Number(from);
     const std::optional<std::uint64_t> last = Number(to);
     if (from.empty()) {
