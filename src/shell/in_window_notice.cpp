@@ -1,10 +1,12 @@
 #include "shell/in_window_notice.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -12,6 +14,30 @@
 #include <algorithm>
 
 namespace bw::shell {
+namespace {
+
+// A balloon sits outside the window; inside it, the notice must not take the clicks meant for the controls it
+// covers. Clicks pass through, and a click on its area also puts it away.
+class PutAwayOnClick : public QObject {
+ public:
+  explicit PutAwayOnClick(QWidget* notice) : QObject(notice), notice_(notice) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && notice_->isVisible() && watched->isWidgetType()) {
+      const QPoint at = notice_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      if (notice_->rect().contains(at)) notice_->hide();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* notice_;
+};
+
+}  // namespace
 
 QWidget* ShowInWindowNotice(QWidget* owner, const QString& title, const QString& text, const QPixmap& icon,
                             core::NoticeKind kind, int timeout_ms) {
@@ -19,6 +45,9 @@ QWidget* ShowInWindowNotice(QWidget* owner, const QString& title, const QString&
   if (owner == nullptr) {
     frame->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
+  } else {
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    new PutAwayOnClick(frame);
   }
   frame->setObjectName(kInWindowNoticeName);
   frame->setProperty("noticeKind", static_cast<int>(kind));

@@ -1,5 +1,6 @@
 // The notice shown where the desktop has no system tray: a small panel in the owner window's corner that
-// hides after its time-out, like a tray balloon fading.
+// hides after its time-out, like a tray balloon fading. Clicks go through it to the controls beneath, and put
+// it away.
 #pragma once
 
 #include <QPixmap>

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/text.h"
+#include "shell/main_window_widgets.h"
 
 namespace bw::shell {
 namespace {
@@ -17,6 +18,7 @@ InputWindow::InputWindow(const std::string& prompt, bool masked, core::UserInter
   setObjectName(U("通用输入窗口"));
   setFixedSize(336, 157);
   setWindowTitle(QString::fromStdString(prompt));
+  setStyleSheet(DialogStyleSheet());
   auto* title = new QLabel(QString::fromStdString(prompt), this);
   title->setObjectName(U("通用输入窗口EX"));
   title->setGeometry(12, 8, 312, 26);

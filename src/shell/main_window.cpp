@@ -158,7 +158,8 @@ void MainWindow::BuildFrame() {
   auto* minimise = PlaceButton(background_, "最小化", QString::fromUtf8("—"), QRect(736, 0, 32, 32));
   auto* close = PlaceButton(background_, "关闭", QString::fromUtf8("✕"), QRect(768, 0, 32, 32));
   for (QPushButton* button : {minimise, close}) button->setProperty("bwClass", "titleBar");
-  auto* version = PlaceLabel(background_, "标签EX36", {}, QRect(560, 456, 232, 20), "version");
+  auto* version = Place<PlateLabel>(background_, "标签EX36", QRect(560, 456, 232, 20));
+  version->setProperty("bwClass", "version");
   version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   clock_ = new QTimer(this);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QPainter>
+#include <QStyle>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -106,6 +107,34 @@ QWidget* PlaceTile(QWidget* parent, const char* panel_name, const char* button_n
   return panel;
 }
 
+namespace {
+
+// Qt's own bars are light; on these dark grounds they were the brightest thing in the window.
+constexpr char kDarkScrollBars[] = R"(
+QScrollBar:vertical { background: #232329; width: 10px; margin: 0; border: none; }
+QScrollBar:horizontal { background: #232329; height: 10px; margin: 0; border: none; }
+QScrollBar::handle:vertical { background: #55555f; min-height: 24px; border-radius: 3px; margin: 2px; }
+QScrollBar::handle:horizontal { background: #55555f; min-width: 24px; border-radius: 3px; margin: 2px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)";
+
+}  // namespace
+
+void PlateLabel::paintEvent(QPaintEvent* event) {
+  if (!text().isEmpty()) {
+    constexpr int kPad = 6;
+    const QRect text_box = QStyle::alignedRect(
+        layoutDirection(), alignment(), fontMetrics().size(Qt::TextSingleLine, text()), contentsRect());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 150));
+    p.drawRoundedRect(text_box.adjusted(-kPad, -1, kPad, 1).intersected(rect()), 4, 4);
+  }
+  QLabel::paintEvent(event);
+}
+
 QString DarkSkinStyleSheet() {
   return QStringLiteral(R"(
 #主窗口 { background: #1b1b1f; }
@@ -114,7 +143,7 @@ QStackedWidget, QStackedWidget > QWidget { background: transparent; }
 QLabel[bwClass="title"] { font-size: 22px; font-weight: bold; }
 QLabel[bwClass="bigTitle"] { font-size: 34px; font-weight: bold; }
 QLabel[bwClass="quote"] { color: #b9b9c0; font-size: 14px; }
-QLabel[bwClass="version"] { color: #8d8d95; font-size: 11px; }
+QLabel[bwClass="version"] { color: #f2f2f2; font-size: 11px; }
 QLabel[bwClass="frameNote"] { color: #8d8d95; }
 QPushButton { background: #2c2c32; border: 1px solid #3a3a42; border-radius: 6px; padding: 4px 10px; }
 QPushButton:hover { background: #3a3a44; }
@@ -137,7 +166,7 @@ QLineEdit, QComboBox, QPlainTextEdit { background: #2a2a30; border: 1px solid #3
 QComboBox QAbstractItemView { background: #2a2a30; selection-background-color: #2e5b9a; }
 QProgressBar { background: #2a2a30; border: 1px solid #3a3a42; border-radius: 4px; text-align: center; }
 QProgressBar::chunk { background: #2e8bff; border-radius: 3px; }
-)");
+)") + QString::fromUtf8(kDarkScrollBars);
 }
 
 QString DialogStyleSheet() {
@@ -157,7 +186,9 @@ QListView, QTreeView { background: #232329; border: 1px solid #303038; alternate
 QHeaderView::section { background: #2a2a30; border: none; padding: 4px; }
 QToolButton { background: transparent; border: none; }
 QToolButton:hover { background: #3a3a44; }
-)");
+QProgressBar { background: #2a2a30; border: 1px solid #3a3a42; border-radius: 4px; text-align: center; }
+QProgressBar::chunk { background: #2e8bff; border-radius: 3px; }
+)") + QString::fromUtf8(kDarkScrollBars);
 }
 
 bool LoadQtTranslations() {

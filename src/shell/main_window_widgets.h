@@ -34,6 +34,15 @@ T* Place(QWidget* parent, const char* name, const QRect& geometry) {
 
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                    const char* style_class = nullptr);
+// A label drawn on a dark plate the size of its text, so it reads on any skin's ground.
+class PlateLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
 // A switch with its caption to the left of it.
 SlideSwitch* PlaceSwitch(QWidget* parent, const char* name, const QString& caption, int left, int top,

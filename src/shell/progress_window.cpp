@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/main_window_widgets.h"
+
 namespace bw::shell {
 namespace {
 
@@ -17,6 +19,9 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kPercentLeft = 192;
 constexpr int kInstallingLeft = 90;
+constexpr int kWidth = 225;
+constexpr int kTextLeft = 69;
+constexpr int kRightMargin = 10;
 
 // The spinner: an arc that the window turns 8 degrees per tick.
 class Spinner : public QWidget {
@@ -44,17 +49,19 @@ class Spinner : public QWidget {
 
 ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(U("进度窗口"));
-  setFixedSize(225, 75);
+  setFixedSize(kWidth, 75);
   setWindowTitle(U("请稍候"));
+  // Dark like the message boxes, whatever the desktop's own colours are.
+  setStyleSheet(DialogStyleSheet());
   spinner_ = new Spinner(&angle_, this);
   spinner_->setObjectName(U("图片框EX1"));
   spinner_->setGeometry(12, 12, 50, 50);
   caption_ = new QLabel(U("正在加载，请稍后......"), this);
   caption_->setObjectName(U("标签EX1"));
-  caption_->setGeometry(69, 13, 146, 19);
+  caption_->setGeometry(kTextLeft, 13, 146, 19);
   note_ = new QLabel(U("这不需要很长时间。"), this);
   note_->setObjectName(U("标签EX2"));
-  note_->setGeometry(69, 32, 144, 15);
+  note_->setGeometry(kTextLeft, 32, 146, 15);
   bar_ = new QProgressBar(this);
   bar_->setObjectName(U("进度条EX1"));
   bar_->setGeometry(64, 49, 120, 16);
@@ -77,10 +84,29 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void ProgressWindow::SetCaption(const QString& caption) {
-  if (!caption.isEmpty()) caption_->setText(caption);
+  if (caption.isEmpty()) return;
+  caption_->setText(caption);
+  FitText();
 }
 
-void ProgressWindow::SetNote(const QString& note) { note_->setText(note); }
+void ProgressWindow::SetNote(const QString& note) {
+  note_->setText(note);
+  FitText();
+}
+
+void ProgressWindow::FitText() {
+  // A long caption widens the window instead of running into its edge.
+  ensurePolished();
+  caption_->ensurePolished();
+  note_->ensurePolished();
+  const int wanted =
+      kTextLeft + std::max(caption_->sizeHint().width(), note_->wordWrap() ? 0 : note_->sizeHint().width());
+  const int width = std::max(kWidth, wanted + kRightMargin);
+  if (width != this->width()) setFixedSize(width, height());
+  caption_->resize(width - kTextLeft - kRightMargin, caption_->height());
+  if (!note_->wordWrap()) note_->resize(width - kTextLeft - kRightMargin, note_->height());
+  if (cancel_ != nullptr) cancel_->move((width - cancel_->width()) / 2, cancel_->y());
+}
 
 void ProgressWindow::SetBar(int value, int maximum) {
   bar_->setRange(0, maximum);
@@ -112,10 +138,10 @@ void ProgressWindow::SetInstallMode(std::function<void()> tick) {
 
 void ProgressWindow::AllowCancel() {
   if (cancel_ != nullptr) return;
-  setFixedSize(225, 106);
+  setFixedSize(width(), 106);
   cancel_ = new QPushButton(U("取消"), this);
   cancel_->setObjectName(U("按钮_进度_取消"));
-  cancel_->setGeometry(75, 74, 75, 26);
+  cancel_->setGeometry((width() - 75) / 2, 74, 75, 26);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   cancel_->show();
 }
@@ -131,7 +157,7 @@ void ProgressWindow::ShowLine(const QString& line) {
     note_->setWordWrap(true);
     note_->setTextFormat(Qt::PlainText);  // the line is a tool's output, never markup
     note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    note_->setGeometry(69, 32, 150, 40);
+    note_->setGeometry(kTextLeft, 32, width() - kTextLeft - kRightMargin, 40);
   }
   note_->setText(line);
   note_->setToolTip(line);

@@ -58,6 +58,7 @@ class ProgressWindow : public QDialog {
 
  private:
   void Spin();
+  void FitText();
 
   double angle_ = 0;
   bool install_mode_ = false;

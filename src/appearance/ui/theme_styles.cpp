@@ -43,20 +43,27 @@ QComboBox:disabled, QLineEdit:disabled { color: @faint@; }
 QComboBox QAbstractItemView { background: @popup@; selection-background-color: @select@; }
 QProgressBar { background: @field@; border: 1px solid @line@; border-radius: 4px; text-align: center; }
 QProgressBar::chunk { background: @accent@; border-radius: 3px; }
+QScrollBar:vertical { background: @trough@; width: 10px; margin: 0; border: none; }
+QScrollBar:horizontal { background: @trough@; height: 10px; margin: 0; border: none; }
+QScrollBar::handle:vertical { background: @handle@; min-height: 24px; border-radius: 3px; margin: 2px; }
+QScrollBar::handle:horizontal { background: @handle@; min-width: 24px; border-radius: 3px; margin: 2px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )";
 
 const Palette kBlack = {
     {"ground", "#1b1b1f"},  {"text", "#f2f2f2"},   {"muted", "#b4b4bc"},  {"faint", "#8d8d95"},
-    {"version", "#8d8d95"}, {"button", "#2c2c32"}, {"hover", "#3a3a44"},  {"pressed", "#24242a"},
+    {"version", "#f2f2f2"}, {"button", "#2c2c32"}, {"hover", "#3a3a44"},  {"pressed", "#24242a"},
     {"tile", "#26262c"},    {"line", "#36363e"},   {"panel", "#232329"},  {"field", "#2a2a30"},
-    {"popup", "#2a2a30"},   {"select", "#2e5b9a"}, {"accent", "#2e8bff"},
+    {"popup", "#2a2a30"},   {"select", "#2e5b9a"}, {"accent", "#2e8bff"}, {"trough", "#232329"},
+    {"handle", "#55555f"},
 };
 const Palette kBlackTransparent = {
     {"ground", "rgba(22, 22, 26, 150)"},
     {"text", "#f4f4f4"},
     {"muted", "#c4c4cc"},
     {"faint", "#9a9aa2"},
-    {"version", "#9a9aa2"},
+    {"version", "#f2f2f2"},
     {"button", "rgba(60, 60, 70, 140)"},
     {"hover", "rgba(90, 90, 104, 160)"},
     {"pressed", "rgba(40, 40, 46, 170)"},
@@ -67,43 +74,51 @@ const Palette kBlackTransparent = {
     {"popup", "#2a2a30"},
     {"select", "rgba(46, 91, 154, 200)"},
     {"accent", "#2e8bff"},
+    {"trough", "rgba(20, 20, 24, 90)"},
+    {"handle", "rgba(255, 255, 255, 70)"},
 };
+// White text on a blue that stays dark enough to read it (4.5:1) into the lightest corner; buttons and
+// tiles darken the ground rather than lighten it.
 const Palette kBlue = {
     {"ground",
-     "qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #0b3a75, stop: 0.5 #1f6fc5, stop: 1 #4fb3f0)"},
+     "qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #0b3a75, stop: 0.5 #16589f, stop: 1 #1c65b2)"},
     {"text", "#ffffff"},
-    {"muted", "#d7e8ff"},
-    {"faint", "#a9c8ee"},
-    {"version", "#0d3b73"},  // the gradient's light corner: pale text would vanish
-    {"button", "rgba(255, 255, 255, 40)"},
-    {"hover", "rgba(255, 255, 255, 70)"},
-    {"pressed", "rgba(0, 30, 80, 90)"},
-    {"tile", "rgba(255, 255, 255, 32)"},
+    {"muted", "#e8f2ff"},
+    {"faint", "#d3e4f8"},
+    {"version", "#f2f2f2"},  // on its own dark plate, whatever the ground
+    {"button", "rgba(0, 20, 60, 80)"},
+    {"hover", "rgba(255, 255, 255, 26)"},
+    {"pressed", "rgba(0, 20, 60, 130)"},
+    {"tile", "rgba(0, 20, 60, 60)"},
     {"line", "rgba(255, 255, 255, 64)"},
-    {"panel", "rgba(255, 255, 255, 30)"},
+    {"panel", "rgba(0, 20, 60, 50)"},
     {"field", "rgba(5, 35, 85, 110)"},
-    {"popup", "#1c5aa6"},
-    {"select", "rgba(255, 255, 255, 80)"},
+    {"popup", "#164f8f"},
+    {"select", "rgba(0, 10, 40, 120)"},
     {"accent", "#9fdcff"},
+    {"trough", "rgba(5, 35, 85, 60)"},
+    {"handle", "rgba(255, 255, 255, 90)"},
 };
 const Palette kBlueTransparent = {
     {"ground",
-     "qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgba(11, 58, 117, 170), stop: 0.5 rgba(31, 111, "
-     "197, 150), stop: 1 rgba(79, 179, 240, 130))"},
+     "qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgba(11, 58, 117, 190), stop: 0.5 rgba(22, 88, "
+     "159, 180), stop: 1 rgba(28, 101, 178, 170))"},
     {"text", "#ffffff"},
-    {"muted", "#e0eeff"},
-    {"faint", "#b4d2f4"},
-    {"version", "#0d3b73"},
-    {"button", "rgba(255, 255, 255, 40)"},
-    {"hover", "rgba(255, 255, 255, 70)"},
-    {"pressed", "rgba(0, 30, 80, 90)"},
-    {"tile", "rgba(255, 255, 255, 28)"},
+    {"muted", "#e8f2ff"},
+    {"faint", "#d3e4f8"},
+    {"version", "#f2f2f2"},
+    {"button", "rgba(0, 20, 60, 80)"},
+    {"hover", "rgba(255, 255, 255, 26)"},
+    {"pressed", "rgba(0, 20, 60, 130)"},
+    {"tile", "rgba(0, 20, 60, 60)"},
     {"line", "rgba(255, 255, 255, 70)"},
-    {"panel", "rgba(255, 255, 255, 24)"},
+    {"panel", "rgba(0, 20, 60, 50)"},
     {"field", "rgba(5, 35, 85, 100)"},
-    {"popup", "#1c5aa6"},
-    {"select", "rgba(255, 255, 255, 80)"},
+    {"popup", "#164f8f"},
+    {"select", "rgba(0, 10, 40, 120)"},
     {"accent", "#9fdcff"},
+    {"trough", "rgba(5, 35, 85, 60)"},
+    {"handle", "rgba(255, 255, 255, 90)"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "device/ui/device_list_controller.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QThread>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "core/adb_commands.h"
 #include "device/track_devices_reader.h"
 #include "device/ui/device_icons.h"
+#include "shell/readable_colour.h"
 
 namespace bw::device::ui {
 namespace {
@@ -18,6 +20,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kEntryModelRole = Qt::UserRole + 5;
+constexpr int kEntryColourRole = Qt::UserRole + 6;  // the state's colour as listed, ARGB
 // The pauses before the watcher starts again: doubled while it keeps ending soon, back to the first once it
 // ran a while (the server was killed after serving for long).
 constexpr std::chrono::milliseconds kWatcherFirstPause{500};
@@ -34,6 +37,27 @@ void SetDeviceData(const core::DeviceChoice& device, const std::function<void(in
 core::DeviceChoice DeviceData(const std::function<QVariant(int)>& get) {
   return {get(kEntrySerialRole).toString().toStdString(), get(kEntryStateRole).toString().toStdString(),
           get(kEntryFastbootRole).toBool()};
+}
+
+// The state colours suit a light list; on a dark theme red sank to 2.9:1, so each is shown as near to itself
+// as reads on the list's ground.
+void ShowColour(QListWidgetItem* item, const QListWidget& list) {
+  const QVariant wanted = item->data(kEntryColourRole);
+  if (!wanted.isValid()) {
+    item->setData(Qt::ForegroundRole, QVariant());  // the list's own colour
+    return;
+  }
+  const QColor text = list.palette().color(QPalette::Text);
+  QColor ground = list.palette().color(QPalette::Base);
+  if (ground.alpha() < 255) {
+    // A see-through ground lies over the window's: guess that one from which side the text is on.
+    const QColor under = text.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    const float share = ground.alphaF();
+    ground = QColor::fromRgbF(under.redF() + (ground.redF() - under.redF()) * share,
+                              under.greenF() + (ground.greenF() - under.greenF()) * share,
+                              under.blueF() + (ground.blueF() - under.blueF()) * share);
+  }
+  item->setForeground(shell::ReadableColour(QColor::fromRgba(wanted.toUInt()), text, ground));
 }
 
 bool Usable(const core::DeviceChoice& device) {
@@ -59,6 +83,7 @@ DeviceListController::DeviceListController(core::Globals& globals, core::UserInt
     connect(controls_.list, &QListWidget::itemClicked, this, choose);
     connect(controls_.list, &QListWidget::itemActivated, this, choose);
     connect(controls_.list, &QListWidget::itemDoubleClicked, this, &DeviceListController::OnDoubleClicked);
+    controls_.list->installEventFilter(this);
   }
   if (controls_.device_combo != nullptr) {
     connect(controls_.device_combo, &QComboBox::activated, this, &DeviceListController::OnComboChosen);
@@ -171,11 +196,18 @@ void DeviceListController::SetItem(QListWidgetItem* item, const DeviceEntry& ent
   item->setText(Q(entry.text));
   item->setData(kEntryKindRole, static_cast<int>(entry.kind));
   item->setData(kEntryModelRole, Q(entry.model));
-  if (entry.colour != kDefaultColour) {
-    item->setForeground(QColor::fromRgba(entry.colour));
-  } else {
-    item->setData(Qt::ForegroundRole, QVariant());  // the list's own colour
+  item->setData(kEntryColourRole, entry.colour != kDefaultColour ? QVariant(entry.colour) : QVariant());
+  if (item->listWidget() != nullptr) ShowColour(item, *item->listWidget());
+}
+
+bool DeviceListController::eventFilter(QObject* watched, QEvent* event) {
+  // A new theme repaints the list's ground: the state colours follow it.
+  if (watched == controls_.list &&
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+    for (int row = 0; row < controls_.list->count(); ++row)
+      ShowColour(controls_.list->item(row), *controls_.list);
   }
+  return QObject::eventFilter(watched, event);
 }
 
 void DeviceListController::ShowEntry(size_t index, const DeviceEntry& entry) {

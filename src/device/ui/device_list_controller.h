@@ -96,6 +96,9 @@ class DeviceListController : public QObject {
   // The watcher saw the device set change (a refresh follows, or is merged into the one running).
   void DeviceSetChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   DeviceTools Tools() const;
   void Post(std::function<void()> fn);

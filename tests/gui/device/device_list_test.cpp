@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
+#include "shell/readable_colour.h"
 
 using bw::core::DeviceChoice;
 using bw::device::EntryKind;
@@ -157,7 +160,13 @@ struct Harness {
   }
   QString Text(int row) const { return list->item(row)->text(); }
   int Kind(int row) const { return list->item(row)->data(ui::kEntryKindRole).toInt(); }
-  QRgb Colour(int row) const { return list->item(row)->foreground().color().rgba(); }
+  // The row shows the state's colour, or one of its hue lighter or darker, readable on the list's ground.
+  bool ShowsStateColour(int row, QRgb state) const {
+    const QColor shown = list->item(row)->foreground().color();
+    const int hue_gap = std::abs(shown.hslHue() - QColor::fromRgba(state).hslHue());
+    return std::min(hue_gap, 360 - hue_gap) <= 12 &&
+           bw::shell::ContrastRatio(shown, list->palette().color(QPalette::Base)) >= 4.5;
+  }
   DeviceChoice Current() const { return globals.Current.Get(); }
   size_t Notices() const { return ui.CallsOf(UiCallKind::kShowTrayNotice).size(); }
   size_t Boxes() const { return ui.CallsOf(UiCallKind::kMessageBox).size(); }
@@ -461,8 +470,12 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   for (int i = 0; i < 5; ++i) {
     QCOMPARE(h.Text(i), U(rows[i].text));
     QCOMPARE(h.Kind(i), int(rows[i].kind));
-    if (rows[i].colour != 0) QCOMPARE(h.Colour(i), rows[i].colour);
+    if (rows[i].colour != 0) QVERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
   }
+  // The dark theme's list: the colours follow its ground (pure red reads at 2.9:1 there).
+  h.list->setStyleSheet("QListWidget { background: #232329; color: #f2f2f2; }");
+  QCOMPARE(h.list->palette().color(QPalette::Base), QColor("#232329"));
+  for (int i = 0; i < 4; ++i) QVERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
   for (const Args& call : h.tools.CallsOf("adb")) {
     // Only the listing itself and the usable device's own queries.
     const bool allowed = call == Args{"devices"} || (call.size() > 1 && call[1] == "A1");
@@ -529,7 +542,7 @@ void DeviceListTest::FastbootOnlyDevice() {
   h.Refresh();
   QCOMPARE(h.list->count(), 1);
   QCOMPARE(h.Text(0), U("[Fastboot]→HT7A1B\t"));
-  QCOMPARE(h.Colour(0), 0xFF37B24Du);
+  QVERIFY(h.ShowsStateColour(0, 0xFF37B24Du));
   QCOMPARE(h.Kind(0), int(EntryKind::kFastboot));
   // The serial is bare: the tab of the listing line stays in the display text only.
   QCOMPARE(h.Current(), (DeviceChoice{"HT7A1B", "fastboot", true}));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ class AuxWindowsTest : public QObject {
   void ProgressWindowShowsThePercentage();
   void ProgressWindowCancelCanNeedConfirmation();
   void ProgressWindowShowsALine();
+  void WindowsAreDarkAndFitTheirText();
   void DonationWindowShowsPicturesOrSaysWhichAreMissing();
 };
 
@@ -286,6 +288,30 @@ void AuxWindowsTest::DonationWindowShowsPicturesOrSaysWhichAreMissing() {
   QVERIFY(!Child<QLabel>(&window, "图片框EX1")->pixmap().isNull());
   QVERIFY(Child<QLabel>(&window, "图片框EX1")->text().isEmpty());
   QVERIFY(Child<QLabel>(&window, "图片框EX2")->pixmap().isNull());
+}
+
+void AuxWindowsTest::WindowsAreDarkAndFitTheirText() {
+  // Like the message boxes: dark whatever the desktop's colours, so they sit right over either theme.
+  auto dark_ground = [](QWidget& window) {
+    return window.grab().toImage().pixelColor(3, window.height() - 3).lightness() < 60;
+  };
+  ProgressWindow progress;
+  progress.AllowCancel();
+  progress.SetCaption(QString::fromUtf8("正在执行Fastboot命令……"));
+  progress.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&progress));
+  auto* caption = progress.findChild<QLabel*>(QString::fromUtf8("标签EX1"));
+  QVERIFY(caption->width() >= caption->sizeHint().width());
+  QVERIFY(caption->geometry().right() < progress.width() - 4);
+  auto* cancel = progress.findChild<QPushButton*>(QString::fromUtf8("按钮_进度_取消"));
+  QVERIFY(std::abs(cancel->geometry().center().x() - progress.width() / 2) <= 1);
+  QVERIFY(dark_ground(progress));
+
+  bw::testing::ScriptedUserInteraction ui;
+  bw::shell::InputWindow input("请输入配对码：", false, ui, nullptr);
+  input.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&input));
+  QVERIFY(dark_ground(input));
 }
 
 QTEST_MAIN(AuxWindowsTest)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
@@ -158,6 +159,34 @@ class QtTrayNoticeTest : public QObject {
     QCOMPARE(notice->findChild<QLabel*>("bwNoticeTitle")->text(), QString("这里是标题"));
     ui.RemoveTrayNotice();
     QVERIFY(notice == nullptr);
+  }
+
+  void aClickOnTheNoticeReachesTheControlBeneathAndPutsItAway() {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+      QSKIP("this platform has a tray; the in-window form is unused");
+    QWidget owner;
+    owner.resize(400, 300);
+    // Where the notice appears: the window's lower right corner.
+    auto* beneath = new QPushButton("批量提取已选", &owner);
+    beneath->setGeometry(200, 200, 190, 90);
+    int clicks = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&] { ++clicks; });
+    owner.show();
+    QtUserInteraction ui(&owner);
+    TrayNoticeRequest request;
+    request.text = "已复制到剪贴板！";
+    request.timeout_seconds = 10;
+    ui.ShowTrayNotice(request);
+    QWidget* notice = ui.InWindowNotice();
+    QVERIFY(notice != nullptr && notice->isVisible());
+    const QPoint spot = notice->geometry().center();
+    QVERIFY(beneath->geometry().contains(spot));
+
+    QCOMPARE(owner.childAt(spot), beneath);
+    QTest::mouseClick(beneath, Qt::LeftButton, {}, beneath->mapFrom(&owner, spot));
+    QCOMPARE(clicks, 1);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(ui.InWindowNotice(), notice);  // put away, still removed only by its owner
   }
 
   void noticeWithoutOwnerIsASmallFramelessWindow() {
