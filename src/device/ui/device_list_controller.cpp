@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/adb_commands.h"
 #include "device/track_devices_reader.h"
@@ -39,25 +42,51 @@ core::DeviceChoice DeviceData(const std::function<QVariant(int)>& get) {
           get(kEntryFastbootRole).toBool()};
 }
 
+// What the list's text is drawn on, as the window draws it: a list can be see-through over a gradient, and
+// a palette does not say so. Read where no entry's text lies (the right edge and below the last entry, not
+// the selection), the ground its own text reads worst on.
+QColor GroundOf(const QListWidget& list, const QColor& text) {
+  QWidget* window = list.window();
+  const QWidget* view = list.viewport();
+  const QRect area(view->mapTo(window, QPoint(0, 0)), view->size());
+  if (area.width() < 8 || area.height() < 8) return list.palette().color(QPalette::Base);
+  const QImage picture = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  int entries_end = 0;
+  if (list.count() > 0)
+    entries_end = std::max(0, list.visualItemRect(list.item(list.count() - 1)).bottom() + 1);
+  QColor worst = list.palette().color(QPalette::Base);
+  double lowest = 22;
+  std::vector<QRect> chosen;  // drawn on the selection's colour, which has its own text colour
+  for (const QListWidgetItem* item : list.selectedItems()) chosen.push_back(list.visualItemRect(item));
+  for (int y = 0; y < picture.height(); ++y) {
+    if (std::any_of(chosen.begin(), chosen.end(),
+                    [y](const QRect& r) { return y >= r.top() && y <= r.bottom(); }))
+      continue;
+    const int from = y >= entries_end ? 0 : picture.width() - 6;
+    for (int x = from; x < picture.width(); x += 2) {
+      const QColor ground = QColor::fromRgb(picture.pixel(x, y));
+      if (const double contrast = shell::ContrastRatio(ground, text); contrast < lowest) {
+        std::tie(worst, lowest) = std::pair(ground, contrast);
+      }
+    }
+  }
+  return worst;
+}
+
 // The state colours suit a light list; on a dark theme red sank to 2.9:1, so each is shown as near to itself
 // as reads on the list's ground.
-void ShowColour(QListWidgetItem* item, const QListWidget& list) {
-  const QVariant wanted = item->data(kEntryColourRole);
-  if (!wanted.isValid()) {
-    item->setData(Qt::ForegroundRole, QVariant());  // the list's own colour
-    return;
+void ShowColours(QListWidget& list) {
+  std::vector<QListWidgetItem*> coloured;
+  for (int row = 0; row < list.count(); ++row) {
+    if (list.item(row)->data(kEntryColourRole).isValid()) coloured.push_back(list.item(row));
   }
+  if (coloured.empty()) return;
   const QColor text = list.palette().color(QPalette::Text);
-  QColor ground = list.palette().color(QPalette::Base);
-  if (ground.alpha() < 255) {
-    // A see-through ground lies over the window's: guess that one from which side the text is on.
-    const QColor under = text.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
-    const float share = ground.alphaF();
-    ground = QColor::fromRgbF(under.redF() + (ground.redF() - under.redF()) * share,
-                              under.greenF() + (ground.greenF() - under.greenF()) * share,
-                              under.blueF() + (ground.blueF() - under.blueF()) * share);
+  const QColor ground = GroundOf(list, text);
+  for (QListWidgetItem* item : coloured) {
+    const QColor wanted = QColor::fromRgba(item->data(kEntryColourRole).toUInt());
+    item->setForeground(shell::ReadableColour(wanted, text, ground));
   }
-  item->setForeground(shell::ReadableColour(QColor::fromRgba(wanted.toUInt()), text, ground));
 }
 
 bool Usable(const core::DeviceChoice& device) {
@@ -172,6 +201,7 @@ void DeviceListController::ShowList(const DeviceList& list) {
       SetDeviceData(entry.device, [item](int role, const QVariant& value) { item->setData(role, value); });
     }
     controls_.list->setCurrentRow(row);
+    ShowColours(*controls_.list);
   }
   const bool lost = LeavesNoDevice(after.change);
   const std::string model = row >= 0 ? list.entries[static_cast<size_t>(row)].model : std::string();
@@ -196,16 +226,28 @@ void DeviceListController::SetItem(QListWidgetItem* item, const DeviceEntry& ent
   item->setText(Q(entry.text));
   item->setData(kEntryKindRole, static_cast<int>(entry.kind));
   item->setData(kEntryModelRole, Q(entry.model));
-  item->setData(kEntryColourRole, entry.colour != kDefaultColour ? QVariant(entry.colour) : QVariant());
-  if (item->listWidget() != nullptr) ShowColour(item, *item->listWidget());
+  if (entry.colour != kDefaultColour) {
+    item->setData(kEntryColourRole, entry.colour);
+    item->setForeground(QColor::fromRgba(entry.colour));  // until the list's ground is known
+  } else {
+    item->setData(kEntryColourRole, QVariant());
+    item->setData(Qt::ForegroundRole, QVariant());  // the list's own colour
+  }
 }
 
 bool DeviceListController::eventFilter(QObject* watched, QEvent* event) {
   // A new theme repaints the list's ground: the state colours follow it.
   if (watched == controls_.list &&
-      (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
-    for (int row = 0; row < controls_.list->count(); ++row)
-      ShowColour(controls_.list->item(row), *controls_.list);
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && !recolour_queued_) {
+    // Once the new look has settled: the list is drawn to see its ground.
+    recolour_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          recolour_queued_ = false;
+          if (controls_.list != nullptr) ShowColours(*controls_.list);
+        },
+        Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -217,6 +259,7 @@ void DeviceListController::ShowEntry(size_t index, const DeviceEntry& entry) {
   // Only the entry this probe was started for: the list may have been rebuilt since.
   if (DeviceData([item](int role) { return item->data(role); }) != entry.device) return;
   SetItem(item, entry);
+  if (entry.colour != kDefaultColour) ShowColours(*controls_.list);
   if (globals_.Current.Get() == entry.device) {
     const DeviceCaptions captions = CaptionsFor(entry.device, entry.model);
     if (controls_.current_device != nullptr) controls_.current_device->setText(Q(captions.device));

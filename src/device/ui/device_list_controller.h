@@ -107,6 +107,7 @@ class DeviceListController : public QObject {
   // A probe's answer: the entry at index gets its final look, when it is still the device probed.
   void ShowEntry(size_t index, const DeviceEntry& entry);
   static void SetItem(QListWidgetItem* item, const DeviceEntry& entry);
+  bool recolour_queued_ = false;
   void FillCombo(const std::vector<core::ListedDevice>& devices);
   // The one place the current device changes: the value, its old halves and the captions together.
   void SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions);

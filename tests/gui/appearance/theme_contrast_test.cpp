@@ -84,7 +84,8 @@ class ThemeContrastTest : public QObject {
         const double wanted = Large(widget->font()) ? 3.0 : bw::shell::kReadableContrast;
         const double seen = MeasuredContrast(picture, box);
         if (seen < wanted) {
-          faults << QString("%1: %2 \"%3\" %4:1").arg(where, widget->objectName(), text.left(20))
+          faults << QString("%1: %2 \"%3\" %4:1")
+                        .arg(where, widget->objectName(), text.left(20))
                         .arg(seen, 0, 'f', 1);
         }
       }

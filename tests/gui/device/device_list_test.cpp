@@ -3,6 +3,7 @@
 // "adb track-devices" byte stream whose frames the test releases one by one.
 #include "device/device_list.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,11 +162,13 @@ struct Harness {
   QString Text(int row) const { return list->item(row)->text(); }
   int Kind(int row) const { return list->item(row)->data(ui::kEntryKindRole).toInt(); }
   // The row shows the state's colour, or one of its hue lighter or darker, readable on the list's ground.
-  bool ShowsStateColour(int row, QRgb state) const {
+  bool ShowsStateColour(int row, QRgb state, const QColor& ground) const {
     const QColor shown = list->item(row)->foreground().color();
     const int hue_gap = std::abs(shown.hslHue() - QColor::fromRgba(state).hslHue());
-    return std::min(hue_gap, 360 - hue_gap) <= 12 &&
-           bw::shell::ContrastRatio(shown, list->palette().color(QPalette::Base)) >= 4.5;
+    return std::min(hue_gap, 360 - hue_gap) <= 12 && bw::shell::ContrastRatio(shown, ground) >= 4.5;
+  }
+  bool ShowsStateColour(int row, QRgb state) const {
+    return ShowsStateColour(row, state, list->palette().color(QPalette::Base));
   }
   DeviceChoice Current() const { return globals.Current.Get(); }
   size_t Notices() const { return ui.CallsOf(UiCallKind::kShowTrayNotice).size(); }
@@ -475,7 +478,21 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   // The dark theme's list: the colours follow its ground (pure red reads at 2.9:1 there).
   h.list->setStyleSheet("QListWidget { background: #232329; color: #f2f2f2; }");
   QCOMPARE(h.list->palette().color(QPalette::Base), QColor("#232329"));
-  for (int i = 0; i < 4; ++i) QVERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
+  for (int i = 0; i < 4; ++i) QTRY_VERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
+  // The blue theme's: a see-through list over a gradient, read where the gradient is lightest.
+  h.page.setObjectName("ground");
+  h.page.setStyleSheet(
+      "#ground { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #0b3a75, stop: 1 #1c65b2); }"
+      "QListWidget { background: rgba(0, 20, 60, 50); color: #ffffff; }");
+  h.list->setStyleSheet({});
+  // The gradient is lightest at the list's lower right corner, as drawn.
+  QApplication::processEvents();
+  const QPoint corner =
+      h.list->viewport()->mapTo(&h.page, h.list->viewport()->rect().bottomRight() - QPoint(2, 2));
+  const QColor lightest = h.page.grab().toImage().pixelColor(corner);
+  QVERIFY(lightest.blue() > lightest.red() + 80);  // the gradient, not a plain ground
+  for (int i = 0; i < 4; ++i)
+    QTRY_VERIFY2(h.ShowsStateColour(i, rows[i].colour, lightest), qPrintable(h.Text(i)));
   for (const Args& call : h.tools.CallsOf("adb")) {
     // Only the listing itself and the usable device's own queries.
     const bool allowed = call == Args{"devices"} || (call.size() > 1 && call[1] == "A1");
