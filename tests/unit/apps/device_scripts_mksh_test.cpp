@@ -60,7 +60,9 @@ std::string ApkPath(int i) {
 }
 std::string Package(int i) { return "com.example.app" + std::to_string(i); }
 // Every seventh label carries the characters a label loop could trip on.
-std::string Label(int i) { return (i % 7 == 3 ? "Tom's \"Café\" $HOME `id` ; | " : "App ") + std::to_string(i); }
+std::string Label(int i) {
+  return (i % 7 == 3 ? "Tom's \"Café\" $HOME `id` ; | " : "App ") + std::to_string(i);
+}
 
 // A phone with count user apps, each with a label its APK's badging gives, and pm's three answers.
 void FillApps(FakeDeviceShell& device, int count) {
@@ -74,8 +76,8 @@ void FillApps(FakeDeviceShell& device, int count) {
     // aapt prints localised labels too; only the plain one is the label.
     device.Answer("aapt d badging " + ApkPath(i), "package: name='" + Package(i) +
                                                       "' versionCode='1'\napplication-label-zh-CN:'应用" +
-                                                      std::to_string(i) + "'\napplication-label:'" + Label(i) +
-                                                      "'\napplication-icon-160:'res/icon.png'\n");
+                                                      std::to_string(i) + "'\napplication-label:'" +
+                                                      Label(i) + "'\napplication-icon-160:'res/icon.png'\n");
   }
   device.Answer("pm list packages -3 -f", with_paths);
   device.Answer("pm list packages -3", names);
@@ -194,8 +196,10 @@ TEST_F(DeviceScripts, UserAppLoadLabelsEveryAppThroughThePushedAapt) {
     int unread_count = 0;
     for (int i = 0; i < c.count; ++i) {
       const AppEntry& app = result.apps[i];
-      if (app.package == Package(i) && app.label == Label(i) && app.source == LabelSource::kDeviceAapt) continue;
-      if (unread_count++ == 0) unread = app.package + " labelled \"" + app.label + "\" by " + LabelSourceName(app.source);
+      if (app.package == Package(i) && app.label == Label(i) && app.source == LabelSource::kDeviceAapt)
+        continue;
+      if (unread_count++ == 0)
+        unread = app.package + " labelled \"" + app.label + "\" by " + LabelSourceName(app.source);
     }
     EXPECT_EQ(unread_count, 0) << "first: " << unread;
     const std::vector<std::string> scripts = SentScriptsParse(tools);
@@ -219,8 +223,8 @@ TEST_F(DeviceScripts, UserListProbeReadsAbisPackagesAndTheAaptCheck) {
       EXPECT_TRUE(probe.complete);
       EXPECT_EQ(probe.abis, (std::vector<std::string>{"arm64-v8a", "armeabi-v7a", "armeabi"}));
       EXPECT_EQ(probe.packages,
-                (std::vector<InstalledPackage>{{Package(0), ApkPath(0)}, {Package(1), ApkPath(1)},
-                                               {Package(2), ApkPath(2)}}));
+                (std::vector<InstalledPackage>{
+                    {Package(0), ApkPath(0)}, {Package(1), ApkPath(1)}, {Package(2), ApkPath(2)}}));
       EXPECT_EQ(probe.device_aapt_runs, aapt_there);
     }
   }
@@ -236,11 +240,13 @@ TEST_F(DeviceScripts, DeviceInformationStatusAndProbeReadBack) {
   device_.Answer("cat /proc/meminfo", "MemTotal:        5767536 kB\nMemFree:          123456 kB\n");
   device_.Answer("wm size", "Physical size: 1080x2340\nOverride size: 720x1560\n");
   device_.Answer("wm density", "Physical density: 440\n");
-  device_.Answer("df -h /data",
-                 "Filesystem        Size Used Avail Use% Mounted on\n/dev/block/dm-46  110G  20G  90G  19% /data\n");
+  device_.Answer(
+      "df -h /data",
+      "Filesystem        Size Used Avail Use% Mounted on\n/dev/block/dm-46  110G  20G  90G  19% /data\n");
   device_.Answer("dumpsys battery", "Current Battery Service state:\n  level: 85\n  voltage: 4321\n");
 
-  const device::DeviceInfo info = device::LoadDeviceInfo(core::DefaultRunner(), tools_.ToolDir(), kSerial, {});
+  const device::DeviceInfo info =
+      device::LoadDeviceInfo(core::DefaultRunner(), tools_.ToolDir(), kSerial, {});
   EXPECT_EQ(info.problem, device::InfoProblem::kNone) << info.text;
   EXPECT_NE(info.text.find("google"), std::string::npos) << info.text;
   EXPECT_NE(info.text.find("13"), std::string::npos) << info.text;
@@ -252,7 +258,8 @@ TEST_F(DeviceScripts, DeviceInformationStatusAndProbeReadBack) {
   EXPECT_EQ(info.status.battery.percent, 85);
   EXPECT_EQ(info.status.storage.percent, 19);
 
-  const device::DeviceFacts facts = device::ProbeDevice({tools_.ToolDir(), &core::DefaultRunner()}, kSerial, true);
+  const device::DeviceFacts facts =
+      device::ProbeDevice({tools_.ToolDir(), &core::DefaultRunner()}, kSerial, true);
   EXPECT_EQ(facts.model, "Pixel 4a");
   EXPECT_EQ(facts.type, device::DeviceType::kPhone);
   EXPECT_EQ(SentScriptsParse(tools_).size(), 3u);
@@ -267,7 +274,8 @@ TEST_F(DeviceScripts, ProcessTableReadsTheAppProcesses) {
   const core::CommandResult run = Run(AdbProcessTable(tools_.ToolDir(), kSerial));
   EXPECT_EQ(SentScriptsParse(tools_).size(), 1u);
   EXPECT_EQ(ParseAppProcesses(run.output),
-            (std::vector<AppProcess>{{"u0_a123", "S", "com.example.app"}, {"u0_a123", "R", "com.example.app:remote"}}));
+            (std::vector<AppProcess>{{"u0_a123", "S", "com.example.app"},
+                                     {"u0_a123", "R", "com.example.app:remote"}}));
 }
 
 // The one-command lines, with values from outside in them: each reaches its device tool word for word.
@@ -297,7 +305,9 @@ TEST_F(DeviceScripts, EveryOneCommandLineReachesItsToolWordForWord) {
       {"uninstall first user",
        core::AdbPmUninstallForFirstUser(td, kSerial, pkg),
        {"pm", "uninstall", "-k", "--user", "0", pkg}},
-      {"remove first user", AdbPmRemoveForFirstUser(td, kSerial, pkg), {"pm", "uninstall", "--user", "0", pkg}},
+      {"remove first user",
+       AdbPmRemoveForFirstUser(td, kSerial, pkg),
+       {"pm", "uninstall", "--user", "0", pkg}},
       {"pm path", core::AdbPmPath(td, kSerial, pkg), {"pm", "path", pkg}},
       {"user packages",
        core::AdbListPackages(td, kSerial, core::PackageSet::kThirdParty),
@@ -305,7 +315,9 @@ TEST_F(DeviceScripts, EveryOneCommandLineReachesItsToolWordForWord) {
       {"system packages",
        core::AdbListPackages(td, kSerial, core::PackageSet::kSystem),
        {"pm", "list", "packages", "-s"}},
-      {"pm install", core::AdbPmInstall(td, kSerial, {"-r", "-g"}, staged), {"pm", "install", "-r", "-g", staged}},
+      {"pm install",
+       core::AdbPmInstall(td, kSerial, {"-r", "-g"}, staged),
+       {"pm", "install", "-r", "-g", staged}},
       {"enable", core::AdbPmEnable(td, kSerial, pkg), {"pm", "enable", pkg}},
       {"disable", core::AdbPmDisable(td, kSerial, pkg), {"pm", "disable", pkg}},
       {"disable-user", core::AdbPmDisableUser(td, kSerial, pkg), {"pm", "disable-user", pkg}},
@@ -325,7 +337,9 @@ TEST_F(DeviceScripts, EveryOneCommandLineReachesItsToolWordForWord) {
       {"rm", core::AdbRemoveFile(td, kSerial, staged), {"rm", staged}},
       {"chmod", core::AdbMakeExecutable(td, kSerial, staged), {"chmod", "0755", staged}},
       {"badging", core::AdbDeviceBadging(td, kSerial, staged), {"aapt", "d", "badging", staged}},
-      {"pushed size", core::AdbPushedSize(td, kSerial, "bw-12 'a'.apk"), {"du", "-sk", "/data/local/tmp/bw-12 'a'.apk"}},
+      {"pushed size",
+       core::AdbPushedSize(td, kSerial, "bw-12 'a'.apk"),
+       {"du", "-sk", "/data/local/tmp/bw-12 'a'.apk"}},
       {"magisk module (through su)",
        core::AdbInstallMagiskModule(td, kSerial, "/data/local/tmp/mod 'x' $y.zip"),
        {"magisk", "--install-module", "/data/local/tmp/mod 'x' $y.zip"}},
