@@ -11,6 +11,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  # Android's shell, which runs every device-side script in the tests
+  mksh
   # the Debian package and its checks
   dpkg-dev desktop-file-utils appstream x11-utils
   # the tools the program drives

@@ -130,13 +130,15 @@ std::string LabelScript(const std::vector<InstalledPackage>& wanted, bool all_li
   const std::string aapt = core::kDeviceAaptPath;
   std::string script = "A=" + aapt + "; chmod 0755 $A 2>/dev/null; $A v >/dev/null 2>&1 || { echo " +
                        std::string(kAaptRefused) + "; exit 0; }; ";
-  const std::string body = "do echo \"" + std::string(kRecord) +
-                           "$f\"; $A d badging \"${f%=*}\" 2>/dev/null | grep '^application-label:'; done";
-  if (all_listed) return script + Listing(compat) + " | while read -r l; do f=${l#package:}; " + body;
+  // One record per package in f ("PATH=NAME"): its marker line, then aapt's label line.
+  const std::string record = "echo \"" + std::string(kRecord) +
+                             "$f\"; $A d badging \"${f%=*}\" 2>/dev/null | grep '^application-label:'";
+  if (all_listed)
+    return script + Listing(compat) + " | while read -r l; do f=${l#package:}; " + record + "; done";
   script += "for f in";
   for (const InstalledPackage& entry : wanted)
     script += " " + core::QuoteForDeviceShell(entry.apk_path + "=" + entry.package);
-  return script + "; " + body;
+  return script + "; do " + record + "; done";
 }
 
 std::vector<LabelStream::Label> LabelStream::Feed(std::string_view chunk) {

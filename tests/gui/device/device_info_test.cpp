@@ -223,7 +223,7 @@ void DeviceInfoTest::DesignTimeTextBeforeAnyLoad() {
 void DeviceInfoTest::LoadFillsTextGaugesAndScreenThenCopies() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
-  QVERIFY(device.ok());
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device);
   h.Choose("A1");
   h.ClickRefresh();
@@ -270,6 +270,7 @@ void DeviceInfoTest::LoadFillsTextGaugesAndScreenThenCopies() {
 void DeviceInfoTest::SecondLoadWhileOneRunsDoesNothing() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device);
   h.Choose("A1");
   ReadyPipe ready(h.tools.RunDir() + "/info-ready");
@@ -311,7 +312,7 @@ void DeviceInfoTest::AHeldLoadGivesWayToTheNextDevice() {
   QFETCH(QString, next);
   Harness h(hear_changes);
   FakeDeviceShell b(h.tools, "B2");
-  QVERIFY(b.ok());
+  QVERIFY2(b.ok(), b.problem().c_str());
   FillPhone(b, "bramble");
   // A's information is read but its run does not end until the test lets it.
   ReadyPipe ready(h.tools.RunDir() + "/a-ready");
@@ -358,6 +359,7 @@ void DeviceInfoTest::AHeldLoadGivesWayToTheNextDevice() {
 void DeviceInfoTest::ABoxOfADeviceThatLeftIsClearedUntilItIsBack() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device);
   h.ChooseAndLoad("A1");
   QCOMPARE(h.Box()->toPlainText(), U(kExpectedText));
@@ -394,6 +396,7 @@ void DeviceInfoTest::ABoxOfADeviceThatLeftIsClearedUntilItIsBack() {
 void DeviceInfoTest::StatusRefreshReadsTheGaugesAgain() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device);
   h.ChooseAndLoad("A1");
   QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
@@ -416,6 +419,7 @@ void DeviceInfoTest::WatchModelIsAnnounced() {
   auto* watch_label = new QLabel(h.screen_tab);
   watch_label->setObjectName(U("标签_华为模式"));
   FakeDeviceShell device(h.tools, "A1");
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device, "GLL-AL00");
   h.Choose("A1");
   h.ui.AnswerNext(bw::core::MsgAnswer::kOk);
@@ -483,6 +487,7 @@ void DeviceInfoTest::ToolsTileLoadsTheCurrentDevice() {
   QFETCH(bool, loads);
   bw::testing::WindowHarness h;
   FakeDeviceShell device(h.tools, "T1");
+  QVERIFY2(device.ok(), device.problem().c_str());
   FillPhone(device);
   if (!state.isEmpty()) h.globals.Current.Set({"T1", state.toStdString(), false});
   h.Start(false);
