@@ -28,7 +28,10 @@ int main(int argc, char** argv) {
   context.runner = &bw::core::DefaultRunner();
   context.tool_dir = globals.ToolDir;
   context.run_dir = globals.RunDir;
-  context.verify_device = bw::core::LoadOptions(globals.RunDir).verify_device;
+  const bw::core::LoadedOptions options = bw::core::LoadOptions(globals.RunDir);
+  context.verify_device = options.verify_device;
+  if (!options.recovery_note.empty())
+    std::fprintf(stderr, "bridgewick-cli: %s\n", options.recovery_note.c_str());
 
   bw::cli::CliResult result = bw::cli::RunCli(args, context);
   // What a cut-short command found is not an answer (an empty device list would read as "no device").

@@ -56,16 +56,52 @@ std::vector<std::string> ReadOptionLines(std::string_view run_dir) {
 
 std::string OptionValue(std::string_view line) { return TextAfterLast(line, "="); }
 
+std::vector<std::string> RecoverOptionLines(std::string_view text, int* kept) {
+  std::vector<std::string> lines = SplitText(DefaultOptionText(), kCrLf);
+  std::vector<std::string> found;
+  for (std::string_view raw : SplitLines(text)) {
+    const std::string line(Trim(raw));
+    if (!line.empty()) found.push_back(line);
+  }
+  int taken = 0;
+  for (std::string& line : lines) {
+    const std::string key = line.substr(0, line.find('=') + 1);
+    for (const std::string& candidate : found) {
+      if (candidate.starts_with(key)) {
+        line = candidate;
+        ++taken;
+        break;
+      }
+    }
+  }
+  if (kept != nullptr) *kept = taken;
+  return lines;
+}
+
 LoadedOptions LoadOptions(std::string_view run_dir) {
   LoadedOptions o;
+  const std::string path = OptionFilePath(run_dir);
   o.OptionLines = ReadOptionLines(run_dir);
   if (o.OptionLines.size() != kOptionLineCount) {
-    RemoveFile(OptionFilePath(run_dir));
-    WriteDefaultOptions(run_dir);
-    o.OptionLines = ReadOptionLines(run_dir);
     o.replaced_by_defaults = true;
-    // An unwritable folder still gets working settings for this run.
-    if (o.OptionLines.size() != kOptionLineCount) o.OptionLines = SplitText(DefaultOptionText(), kCrLf);
+    std::string old_bytes;
+    if (!ReadFileBytes(path, &old_bytes)) {
+      WriteDefaultOptions(run_dir);  // the first start
+      o.OptionLines = SplitText(DefaultOptionText(), kCrLf);
+    } else {
+      // A hand edit (a line added or removed, other line ends): keep every setting that can still be found
+      // by its name, and the file as it was beside the new one.
+      int kept = 0;
+      o.OptionLines = RecoverOptionLines(GbkToUtf8(old_bytes), &kept);
+      const std::string backup = path + ".bak";
+      if (WriteFileAtomic(backup, old_bytes) && SaveOptions(run_dir, o.OptionLines)) {
+        o.recovery_note = "设置文件 Option.ini 的格式不对，已保留其中能读出的 " + std::to_string(kept) +
+                          " 项设置，其余恢复默认；原文件已另存为 " + backup;
+      } else {
+        o.recovery_note = "设置文件 Option.ini 的格式不对，且无法改写：本次运行使用能读出的 " +
+                          std::to_string(kept) + " 项设置，文件保持原样。";
+      }
+    }
   }
   const auto value = [&](int line) { return OptionValue(o.OptionLines[static_cast<size_t>(line - 1)]); };
 

@@ -47,6 +47,9 @@ std::string OptionValue(std::string_view line);
 struct LoadedOptions {
   std::vector<std::string> OptionLines;  // exactly ten
   bool replaced_by_defaults = false;     // the file did not hold ten lines and was rewritten
+  // Set when a file that was there could not be read by position: what was kept and where the old file went,
+  // to be told to the user.
+  std::string recovery_note;
 
   std::string DisableBlurValue;
   std::string ThemeName;
@@ -62,8 +65,13 @@ struct LoadedOptions {
   std::vector<std::string> source_history;  // entries of SourceHistory.ini, in file order
 };
 
-// Reads Option.ini by line position; a file without exactly ten non-empty lines is replaced by the defaults
-// first. Never fails: an unreadable file yields the defaults.
+// The ten lines to keep of a settings file that does not hold exactly ten CR LF lines: each setting's own
+// line wherever it stands (first occurrence, any line end), else its default. kept: how many were found.
+std::vector<std::string> RecoverOptionLines(std::string_view text, int* kept);
+
+// Reads Option.ini by line position. A missing file is written with the defaults; a file without exactly ten
+// non-empty lines is saved as Option.ini.bak and rewritten with what RecoverOptionLines finds in it. Never
+// fails: a file that cannot be read or written yields what could be found, for this run.
 LoadedOptions LoadOptions(std::string_view run_dir);
 
 // Replaces line `line` (1..10) of the in-memory lines; other numbers change nothing.

@@ -139,6 +139,9 @@ int SettingsPage::Load() {
   source_history_->clear();
   for (const std::string& entry : options.source_history)
     source_history_->addItem(QString::fromStdString(entry));
+  if (!options.recovery_note.empty()) {
+    context_.ui->ShowTrayNotice({"提示", options.recovery_note, {}, core::NoticeKind::kWarning, 10});
+  }
   return home_page;
 }
 

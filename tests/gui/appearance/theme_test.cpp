@@ -8,12 +8,14 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "appearance/ui/desktop.h"
 #include "appearance/ui/theme_controller.h"
 #include "core/encoding.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "core/user_interaction.h"
 #include "fixtures/gui/png_bytes.h"
@@ -101,6 +103,25 @@ class ThemeTest : public QObject {
     QVERIFY(h.Combo()->isEnabled());
     QCOMPARE(h.Sheet(), h.Template("渐变皮肤_透明晚霞"));
     QVERIFY(h.Template("渐变皮肤_透明晚霞") != h.Template("渐变皮肤_不透明晚霞"));
+  }
+
+  void HandEditedSettingsKeepTheThemeAndSaySoOnce() {
+    Harness h;
+    h.PresetOption(bw::core::kThemeLine, "Theme=BLUE");
+    // A line added by hand: positions shift by one.
+    const std::string path = bw::core::OptionFilePath(h.globals.RunDir);
+    std::string bytes;
+    QVERIFY(bw::core::ReadFileBytes(path, &bytes));
+    QVERIFY(bw::core::WriteFileAtomic(path, "; edited\r\n" + bytes));
+    h.Start(false);
+    QCOMPARE(h.globals.ThemeName, std::string("BLUE"));
+    QCOMPARE(h.Combo()->currentText(), QString::fromUtf8("时尚渐变蓝"));
+    QCOMPARE(h.OptionLine(bw::core::kThemeLine), std::string("Theme=BLUE"));
+    const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+    const auto told = std::count_if(notices.begin(), notices.end(), [](const auto& call) {
+      return call.text.find("Option.ini.bak") != std::string::npos;
+    });
+    QCOMPARE(told, 1);
   }
 
   void SkinNamedLikeABuiltinThemeLoadsAsASkin() {

@@ -74,25 +74,54 @@ TEST_F(SettingsTest, DefaultsDeriveTheInstallationEndpoints) {
   EXPECT_FALSE(o.one_to_apk);
 }
 
-TEST_F(SettingsTest, WrongLineCountResetsEverySettingButBlankLinesDoNot) {
-  // Nine lines (line 7 deleted): all ten settings go back to their defaults.
-  WriteOptions(
-      "DisableBlur=TURE\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
-      "StoreSource=Offical\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=https://a.example\r\n");
-  LoadedOptions o = LoadOptions(run_dir_);
-  EXPECT_TRUE(o.replaced_by_defaults);
-  EXPECT_EQ(o.DisableBlurValue, "FALSE");
-  EXPECT_EQ(o.home_page, 0);
-  EXPECT_EQ(FileBytes(), Utf8ToGbk(DefaultOptionText()));
+TEST_F(SettingsTest, AHandEditedFileKeepsWhatCanBeReadAndIsSavedBeside) {
+  const struct {
+    const char* what;
+    std::string text;
+    int kept;
+  } cases[] = {
+      {"a line added",
+       "DisableBlur=TURE\r\nTheme=BLUE\r\n# mine\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
+       "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=https://"
+       "a.example\r\n",
+       10},
+      {"a line removed",
+       "DisableBlur=TURE\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
+       "StoreSource=Offical\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=https://a.example\r\n",
+       9},
+      {"saved with LF line ends, in another order",
+       "Theme=BLUE\nDisableBlur=TURE\nHomePage=1\nStoreRoute=https://a.example\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOptions(c.text);
+    const LoadedOptions o = LoadOptions(run_dir_);
+    EXPECT_EQ(o.ThemeName, "BLUE");
+    EXPECT_EQ(o.DisableBlurValue, "TURE");
+    EXPECT_EQ(o.home_page, 1);
+    EXPECT_EQ(o.StoreBaseUrl, "https://a.example");
+    EXPECT_NE(o.recovery_note.find(std::to_string(c.kept) + " 项"), std::string::npos) << o.recovery_note;
+    EXPECT_NE(o.recovery_note.find("Option.ini.bak"), std::string::npos);
+    // The old file is kept as it was; the new one reads by position from now on, and says nothing more.
+    std::string backup;
+    ASSERT_TRUE(ReadFileBytes(OptionFilePath(run_dir_) + ".bak", &backup));
+    EXPECT_EQ(backup, Utf8ToGbk(c.text));
+    const LoadedOptions again = LoadOptions(run_dir_);
+    EXPECT_EQ(again.recovery_note, "");
+    EXPECT_EQ(again.ThemeName, "BLUE");
+    EXPECT_EQ(again.OptionLines.size(), 10u);
+  }
 
-  // Ten entries with a blank line between them still count ten.
+  // Ten entries with a blank line between them still read by position, untouched.
+  RemoveFile(OptionFilePath(run_dir_) + ".bak");
   WriteOptions(
       "DisableBlur=TURE\r\n\r\nTheme=BLUE\r\nSource=QRNCDN\r\nAutoConnect=NONE\r\nHomePage=1\r\n"
       "StoreSource=Offical\r\nVerifyDevice=TRUE\r\n1toAPK=FALSE\r\naWord=Hitokoto\r\nStoreRoute=u\r\n");
-  o = LoadOptions(run_dir_);
+  const LoadedOptions o = LoadOptions(run_dir_);
   EXPECT_FALSE(o.replaced_by_defaults);
+  EXPECT_EQ(o.recovery_note, "");
   EXPECT_EQ(o.ThemeName, "BLUE");
-  EXPECT_EQ(o.home_page, 1);
+  EXPECT_FALSE(FileExists(OptionFilePath(run_dir_) + ".bak"));
 }
 
 TEST_F(SettingsTest, SaveRewritesWholeFileEndingWithCrLf) {
