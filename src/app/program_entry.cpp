@@ -11,8 +11,8 @@
 
 #include "app/areas.h"
 #include "app/close_roads.h"
+#include "app/quick_install_start.h"
 #include "appearance/ui/desktop.h"
-#include "appearance/ui/theme_controller.h"
 #include "apps/ui/quick_install_window.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
@@ -60,17 +60,7 @@ int ProgramEntry(int argc, char** argv) {
   // A file argument opens the quick-install window; its 启动主程序 leads on to the main window.
   if (!globals.CommandLineArgs.empty()) {
     shell::QtUserInteraction quick_ui;
-    const apps::ui::QuickInstallEnd end = apps::ui::RunQuickInstallWindow(
-        globals, quick_ui, core::DefaultRunner(), [&globals](QWidget* window) {
-          // The theme's ground (or the skin's picture) goes on a backdrop under the controls, which keep the
-          // window's own sheet. The settings area has not read the settings yet: start-up's lines are used.
-          auto* ground = new QWidget(window);
-          ground->setObjectName(QStringLiteral("APK解析窗口背景"));
-          ground->setAttribute(Qt::WA_StyledBackground, true);
-          ground->setGeometry(window->rect());
-          ground->lower();
-          appearance::ui::ApplyQuickInstallTheme(window, ground, globals.RunDir, globals.StartupOptionLines);
-        });
+    const apps::ui::QuickInstallEnd end = RunQuickInstall(globals, quick_ui, core::DefaultRunner());
     if (end != apps::ui::QuickInstallEnd::kOpenMainWindow) {
       ExitCleanup();
       return end == apps::ui::QuickInstallEnd::kInvalidApk ? 1 : 0;

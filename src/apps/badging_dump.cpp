@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
+#include "core/user_interaction.h"
 
 namespace bw::apps {
 
@@ -43,9 +44,17 @@ std::string InstalledInfoText(const std::string& package_name, std::string_view 
     return FormatApkInfo(ParseBadging(dump));
   }
   constexpr const char* kUnread = "（无法读取）";
-  return std::string("应用名：") + kUnread + "\n包名：" + package_name + "\n软件版本：" + kUnread +
-         "\n最低兼容：" + kUnread + "\n最优支持：" + kUnread + "\n架构：" + kUnread +
-         "\n设备上没有可运行的 aapt（工具目录中缺少适合该设备架构的版本），无法读取应用信息。";
+  std::string text = std::string("应用名：") + kUnread + "\n包名：" + package_name + "\n软件版本：" +
+                     kUnread + "\n最低兼容：" + kUnread + "\n最优支持：" + kUnread + "\n架构：" + kUnread +
+                     "\n";
+  // aapt ran and named why it could not read the file: its reason, not a missing aapt, is what to show.
+  size_t reason = dump.find(core::kBadgingFailedMarker);
+  if (reason == std::string_view::npos) reason = dump.find(core::kBadgingCorruptMarker);
+  if (reason != std::string_view::npos) {
+    const std::string_view line = dump.substr(reason, dump.find('\n', reason) - reason);
+    return text + "设备上的 aapt 无法读取该应用的安装包：" + core::CutUtf8(std::string(line), 300);
+  }
+  return text + "设备上没有可运行的 aapt（工具目录中缺少适合该设备架构的版本），无法读取应用信息。";
 }
 
 std::string BaseApkPath(std::string_view pm_path_output) {

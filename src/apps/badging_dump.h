@@ -24,8 +24,8 @@ std::string DumpInstalledBadging(core::CommandRunner& runner, const std::string&
                                  const core::RunControl& control = {}, bool* has_path = nullptr);
 
 // The information box's text for an installed package, from what DumpInstalledBadging gave. When the package
-// has a path but the device gave no badging (no aapt for its ABI, or one that does not run), the box says so
-// and names the package instead of showing blank fields.
+// has a path but the device gave no badging, the box names the package and says why: aapt's own reason when
+// it ran but could not read the file, else that no aapt for the device's ABI runs there.
 std::string InstalledInfoText(const std::string& package_name, std::string_view dump, bool has_path);
 
 // The file to read from a "pm path" output: the "package:" path ending in "/base.apk", else the first one

@@ -48,6 +48,8 @@ std::string StageCopy(const std::string& apk_path, std::string* error) {
   return core::PathText(target);
 }
 
+bool Cancelled(const core::RunControl& control) { return control.cancel && control.cancel->cancelled(); }
+
 bool RemoveStaging(const std::string& staged_path) {
   if (staged_path.empty()) return true;
   std::error_code code;
@@ -96,6 +98,10 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
   const ToolRun dump =
       RunUnder(runner, core::AaptDumpBadging(tool_dir, apk_path), WithLimit(control, kLocalDumpLimit));
   result.badging = dump.text;
+  if (Cancelled(control)) {
+    result.end = InstallEnd::kCancelled;
+    return result;
+  }
   const std::string package = core::TextBetween(dump.text, core::kBadgingPackageMarker, "'");
   // A dump that names no package cannot be installed either (aapt missing, cut short, not an APK).
   if (core::BadgingFailed(dump.text) || package.empty()) {
@@ -120,7 +126,7 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
 
   // Whichever way the run ends, a watch left without its package installer could not install by itself.
   auto finish = [&](InstallEnd end, std::string log) {
-    result.end = end;
+    result.end = end != InstallEnd::kInstalled && Cancelled(control) ? InstallEnd::kCancelled : end;
     result.log = std::move(log);
     if (result.watch_mode) {
       const ToolRun enable =
@@ -180,8 +186,30 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
   return finish(installed ? InstallEnd::kInstalled : InstallEnd::kFailed, install.Log());
 }
 
+PackagePresence PackagePresenceOn(core::CommandRunner& runner, const std::string& tool_dir,
+                                  const std::string& serial, const std::string& package,
+                                  const core::RunControl& control) {
+  const ToolRun paths = RunUnder(runner, core::AdbPmPath(tool_dir, serial, package), control);
+  if (!paths.completed) return PackagePresence::kUnknown;
+  bool listed = false;
+  for (const std::string& line : core::SplitText(paths.text, "\n")) {
+    if (line.empty() || core::IsDaemonChatter(line)) continue;
+    if (line.rfind(core::kPackageLineMarker, 0) != 0) return PackagePresence::kUnknown;
+    listed = true;
+  }
+  // pm names no path for a package it does not know (and exits 1 on newer systems).
+  return listed ? PackagePresence::kInstalled : PackagePresence::kAbsent;
+}
+
+std::string ForceInstallQuestion(const std::string& package) {
+  return "强制安装会先卸载设备上已安装的 " + package +
+         "，该应用的全部数据（登录信息、设置、存档等）将被删除且无法恢复。\n是否继续？";
+}
+
 InstallMessage InstallOutcomeMessage(const InstallResult& result) {
   switch (result.end) {
+    case InstallEnd::kCancelled:
+      return {std::string(kInstallCancelledText), "提示", false};
     case InstallEnd::kNotApk:
       return {std::string(kNotApkNotice), "错误", true};
     case InstallEnd::kNoDevice:

@@ -66,6 +66,7 @@ enum class InstallEnd {
   kNoDevice,   // no serial given; nothing ran on a device
   kInstalled,  // the package manager said "Success"
   kFailed,     // staging, push or install failed, or the run was cut short; log says why
+  kCancelled,  // the run's cancel token ended it; the clean-up steps still ran
 };
 
 struct InstallResult {
@@ -91,6 +92,17 @@ InstallResult InstallApk(core::CommandRunner& runner, const std::string& tool_di
                          const std::string& apk_path, const InstallSettings& settings,
                          const core::RunControl& control, const InstallProgress& progress = {});
 
+// Whether package (a name that passed the grammar check) is installed on serial, from "pm path" under
+// control: kUnknown when the device did not answer plainly (the run failed, was cut short, or said
+// something other than package lines).
+enum class PackagePresence { kInstalled, kAbsent, kUnknown };
+PackagePresence PackagePresenceOn(core::CommandRunner& runner, const std::string& tool_dir,
+                                  const std::string& serial, const std::string& package,
+                                  const core::RunControl& control);
+
+// The question before a force install removes the installed package and its data.
+std::string ForceInstallQuestion(const std::string& package);
+
 // The message of a finished installation. For kNotApk it is the tray notice's text; kNoDevice has none.
 struct InstallMessage {
   std::string text;
@@ -103,6 +115,7 @@ InstallMessage InstallOutcomeMessage(const InstallResult& result);
 inline constexpr std::string_view kNotApkNotice =
     "不是合法的文件目录或APK安装包已损坏，请更换其他文件后重试！";
 inline constexpr std::string_view kInstallingCaption = "正在安装,请稍侯......";
+inline constexpr std::string_view kInstallCancelledText = "已取消";
 inline constexpr std::string_view kInstallBusyText = "已有一个安装正在进行，请等待它完成后再试！";
 // Before the device's answer to re-enabling the package installer, in the message of a failed watch install.
 inline constexpr std::string_view kInstallerBackText = "已重新启用软件包安装程序：";

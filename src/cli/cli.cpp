@@ -491,6 +491,7 @@ CliResult Install(const Options& options, const CliContext& context) {
   const char* outcome = "failed";
   if (installed.end == apps::InstallEnd::kInstalled) outcome = "installed";
   if (installed.end == apps::InstallEnd::kNotApk) outcome = "not-apk";
+  if (installed.end == apps::InstallEnd::kCancelled) outcome = "cancelled";
   if (installed.end != apps::InstallEnd::kInstalled) {
     std::string text = message.text.empty() ? installed.log : message.text;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -4,9 +4,9 @@
 
 namespace bw::core {
 
-namespace {
-
 bool IsDaemonChatter(std::string_view line) { return line.substr(0, 2) == "* "; }
+
+namespace {
 
 // adb and fastboot write the serial first; a line that starts with a blank names no device to address.
 bool StartsWithBlank(std::string_view line) { return line.front() == ' ' || line.front() == '\t'; }

@@ -28,6 +28,9 @@ inline constexpr std::string_view kFastbootState = "fastboot";
 inline constexpr std::string_view kUnknownCommandMarker = "unknown command";
 inline constexpr std::string_view kVersionMarker = "Version ";
 inline constexpr std::string_view kPackageLineMarker = "package:";
+// adb's lines about starting its server ("* daemon not running; starting now at tcp:5037"), written before
+// the answer of whatever call had to start it.
+bool IsDaemonChatter(std::string_view line);
 inline constexpr std::string_view kOverrideSizeMarker = "Override size:";
 inline constexpr std::string_view kUserdataSizeMarker = "userdata: ";
 // aapt cannot read the file as a package; what follows names the reason ("assets could not be loaded" for

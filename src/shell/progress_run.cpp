@@ -102,6 +102,7 @@ void ProgressRun::Open() {
   connect(window_, &QDialog::rejected, this, [this] {
     cancelled_ = true;
     if (token_) token_->Cancel();
+    emit CancelRequested();
   });
   window_->show();
 }

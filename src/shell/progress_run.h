@@ -81,6 +81,11 @@ class ProgressRun : public QObject {
   bool running() const { return running_; }
   ProgressWindow* window() const;
 
+ signals:
+  // The user cancelled from the window: it is closed and the work's token cancelled. The work may still take
+  // a while to end (its clean-up); done follows when it has, with cancelled set.
+  void CancelRequested();
+
  private:
   void Open();
   // Closes the window and ends the run; returns whether the user cancelled.

@@ -180,6 +180,11 @@ void ProgressWindow::reject() {
   QDialog::reject();
 }
 
+void ProgressWindow::done(int result) {
+  install_clock_->stop();
+  QDialog::done(result);
+}
+
 void ProgressWindow::keyPressEvent(QKeyEvent* event) {
   if (confirm_cancel_ && event->key() == Qt::Key_Escape) {
     event->accept();

@@ -45,6 +45,8 @@ class ProgressWindow : public QDialog {
   void ShowLine(const QString& line);
 
   void reject() override;
+  // Closing the window, either way, stops the install-mode tick: a closed window polls nothing.
+  void done(int result) override;
 
   QString caption() const;
   QString note() const;

@@ -10,6 +10,7 @@
 #include "apps/install.h"
 #include "apps/tool_runs.h"
 #include "apps/ui/install_run.h"
+#include "core/device_quote.h"
 #include "core/text.h"
 #include "core/tool_output.h"
 #include "shell/main_window_widgets.h"
@@ -93,30 +94,59 @@ void InstallControls::InstallButtonClicked() {
           notice.kind = core::NoticeKind::kError;
           notice.timeout_seconds = 5;
           ui_.ShowTrayNotice(notice);
-          SetBusy(false);
-          emit InstallFinished();
+          Done();
           return;
         }
         if (!require_device_ || !require_device_()) {
-          SetBusy(false);
-          emit InstallFinished();
+          Done();
           return;
         }
         InstallSettings settings;
         settings.option_words = install_options_;
         settings.uninstall_first = replace_box_->isChecked();  // read now, as the box stands
         settings.watch_mode = run_->watch_mode();
-        const bool started = run_->Start(globals_.Current.Serial(), path, settings, /*detect_watch=*/true,
-                                         [this](const InstallResult&) {
-                                           SetBusy(false);
-                                           emit InstallFinished();
-                                         });
-        if (!started) {
-          ui_.MessageBox(std::string(kInstallBusyText), "提示", core::mb::kIconInformation);
-          SetBusy(false);
-          emit InstallFinished();
+        const std::string package = core::TextBetween(dump, core::kBadgingPackageMarker, "'");
+        const std::string serial = globals_.Current.Serial();
+        // A name that fails the grammar is never uninstalled (the routine refuses it), so nothing to ask.
+        if (!settings.uninstall_first || !core::IsAndroidPackageName(package)) {
+          StartRun(serial, path, settings);
+          return;
         }
+        AskBeforeForceInstall(serial, path, package, settings);
       });
+}
+
+void InstallControls::AskBeforeForceInstall(const std::string& serial, const std::string& path,
+                                            const std::string& package, const InstallSettings& settings) {
+  worker_.Run(
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial, package](const core::RunControl& control) {
+        return PackagePresenceOn(runner, tool_dir, serial, package, WithLimit(control, kDeviceCallLimit));
+      },
+      [this, serial, path, package, settings](PackagePresence presence) {
+        // Only a package known to be absent has no data to lose; a device that did not say is asked about.
+        if (presence != PackagePresence::kAbsent &&
+            ui_.MessageBox(ForceInstallQuestion(package), "警告",
+                           core::mb::kYesNo | core::mb::kIconWarning) != core::MsgAnswer::kYes) {
+          Done();
+          return;
+        }
+        StartRun(serial, path, settings);
+      });
+}
+
+void InstallControls::StartRun(const std::string& serial, const std::string& path,
+                               const InstallSettings& settings) {
+  const bool started =
+      run_->Start(serial, path, settings, /*detect_watch=*/true, [this](const InstallResult&) { Done(); });
+  if (!started) {
+    ui_.MessageBox(std::string(kInstallBusyText), "提示", core::mb::kIconInformation);
+    Done();
+  }
+}
+
+void InstallControls::Done() {
+  SetBusy(false);
+  emit InstallFinished();
 }
 
 }  // namespace bw::apps::ui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "apps/install.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/user_interaction.h"
@@ -57,6 +58,13 @@ class InstallControls : public QObject {
 
  private:
   void SetBusy(bool busy);
+  // 强制安装 removes the installed package with its data: when the device has it (or does not say), the user
+  // is asked first, and No ends the click with nothing done on the device.
+  void AskBeforeForceInstall(const std::string& serial, const std::string& path, const std::string& package,
+                             const InstallSettings& settings);
+  void StartRun(const std::string& serial, const std::string& path, const InstallSettings& settings);
+  // The click's work is over.
+  void Done();
 
   core::Globals& globals_;
   core::UserInteraction& ui_;

@@ -52,12 +52,15 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
   device_file_.clear();
   size_mb_ = 0;
   poll_running_ = false;
+  done_ = std::move(done);
+  reported_ = false;
   // Not modal, in install mode (its tick polls the copy), with a cancel that ends the routine's current tool.
   auto* run = new shell::ProgressRun(worker_, window_);
   run->SetCaption(std::string(kInstallingCaption));
   run->SetModal(false);
   run->SetInstallMode([this] { InstallProgressTick(); });
   run->AllowCancel();
+  connect(run, &shell::ProgressRun::CancelRequested, this, &InstallRun::OnCancelRequested);
   run_ = run;
 
   QPointer<InstallRun> self(this);
@@ -82,15 +85,16 @@ bool InstallRun::Start(const std::string& serial, const std::string& apk_path, I
         }
         return InstallApk(runner, tool_dir, serial, apk_path, settings, control, post_event);
       },
-      [this, done = std::move(done)](const InstallResult& result, bool /*cancelled*/) {
-        Finish(result, done);
-      });
+      [this](const InstallResult& result, bool /*cancelled*/) { Finish(result); });
   return true;
 }
 
 void InstallRun::InstallProgressTick() {
-  // Nothing to compare with before the copy exists; a slow answer is not asked for twice.
-  if (size_mb_ <= 0 || poll_running_ || serial_.empty() || device_file_.empty()) return;
+  // Nothing to compare with before the copy exists, nor once the user has been told the end; a slow answer
+  // is not asked for twice.
+  if (!running() || reported_ || size_mb_ <= 0 || poll_running_ || serial_.empty() || device_file_.empty()) {
+    return;
+  }
   poll_running_ = true;
   worker_.Run(
       [&runner = runner_, tool_dir = globals_.ToolDir, serial = serial_,
@@ -101,7 +105,7 @@ void InstallRun::InstallProgressTick() {
       },
       [this](long long kilobytes) {
         poll_running_ = false;
-        if (!running()) return;
+        if (!running() || reported_) return;
         const int percent = ProgressPercent(kilobytes, size_mb_);
         if (run_->SetPercent(percent)) emit ProgressShown(percent);
       });
@@ -125,10 +129,27 @@ void InstallRun::EndForClose(std::chrono::milliseconds limit) {
   installer_hold_->changed.wait_for(lock, limit, [this] { return !installer_hold_->taken; });
 }
 
-void InstallRun::Finish(const InstallResult& result, Done done) {
+void InstallRun::OnCancelRequested() {
+  if (reported_) return;
+  InstallResult cancelled;
+  cancelled.end = InstallEnd::kCancelled;
+  Report(cancelled);
+}
+
+void InstallRun::Finish(const InstallResult& result) {
   if (result.end != InstallEnd::kNotApk && result.end != InstallEnd::kNoDevice) {
     SetWatchMode(result.watch_mode);
   }
+  if (!reported_) {
+    Report(result);
+  } else if (result.end == InstallEnd::kInstalled) {
+    // The cancel came after the package manager had already installed it: the lists still change.
+    emit Installed(QString::fromStdString(result.package));
+  }
+}
+
+void InstallRun::Report(const InstallResult& result) {
+  reported_ = true;
   const InstallMessage message = InstallOutcomeMessage(result);
   if (result.end == InstallEnd::kNotApk) {
     core::TrayNoticeRequest notice;
@@ -144,6 +165,8 @@ void InstallRun::Finish(const InstallResult& result, Done done) {
                    message.error ? core::mb::kIconError : core::mb::kIconInformation);
   }
   if (result.end == InstallEnd::kInstalled) emit Installed(QString::fromStdString(result.package));
+  Done done = std::move(done_);
+  done_ = nullptr;
   if (done) done(result);
 }
 

@@ -45,7 +45,9 @@ class InstallRun : public QObject, public shell::ApkInstaller {
   // Installs apk_path on serial: opens the progress window, runs the routine, closes the window and tells
   // the user the outcome (tray notice for a file that is not an APK, information or error box otherwise).
   // When detect_watch is set the device's product name decides the watch mode first. Refused (false)
-  // while an installation runs. done gets the result on the UI thread after the message.
+  // while an installation runs. done gets the result on the UI thread after the message. The user's cancel
+  // ends it at once: "已取消" is said and done gets a kCancelled result while the routine's clean-up goes on
+  // behind (running() stays true until it is over).
   using Done = std::function<void(const InstallResult&)>;
   bool Start(const std::string& serial, const std::string& apk_path, InstallSettings settings,
              bool detect_watch, Done done);
@@ -75,7 +77,9 @@ class InstallRun : public QObject, public shell::ApkInstaller {
 
  private:
   void OnEvent(const InstallEvent& event);
-  void Finish(const InstallResult& result, Done done);
+  void OnCancelRequested();
+  void Finish(const InstallResult& result);
+  void Report(const InstallResult& result);
 
   // Whether the running installation may have the package installer disabled: raised by the worker just
   // before it disables it, lowered once it has been enabled again. Shared with the worker thread.
@@ -93,6 +97,8 @@ class InstallRun : public QObject, public shell::ApkInstaller {
   double size_mb_ = 0;       // ProgressFileSizeMB; 0 until the copy is made
   bool poll_running_ = false;
   bool watch_mode_ = false;
+  Done done_;              // the running installation's callback, until the user has been told
+  bool reported_ = false;  // the user has been told (at the cancel); the routine's result only updates state
 
   // Last, so it is the first member to go: no job outlives what it hands its result to.
   shell::BackgroundJobs worker_{this};

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 
 #include "apps/apk_badge.h"
 #include "apps/badging_dump.h"
@@ -15,9 +17,12 @@
 #include "apps/tool_runs.h"
 #include "apps/ui/install_run.h"
 #include "core/adb_commands.h"
+#include "core/adb_server_start.h"
+#include "core/run_control.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/tool_output.h"
+#include "device/device_states.h"
 #include "device/ui/wireless_connect.h"
 #include "shell/main_window_widgets.h"
 
@@ -30,6 +35,11 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kWidth = 462;
 constexpr int kHeight = 283;
+constexpr int kMargin = 16;  // the left edge of every line, the title's included
+constexpr int kStateRole = Qt::UserRole + 1;
+// The close: how long a child may take to end before it is killed, and an adb server to answer kill-server.
+constexpr std::chrono::milliseconds kCloseGrace{300};
+constexpr std::chrono::milliseconds kServerEndDeadline{1000};
 
 bool OneToApkOn(const std::string& run_dir) {
   for (const std::string& line : core::ReadOptionLines(run_dir)) {
@@ -53,10 +63,11 @@ QuickInstallWindow::QuickInstallWindow(core::Globals& globals, core::UserInterac
                 QString::fromLatin1("*[bwQuickInstall=\"true\"] { background-color: #26262b; }"));
   if (!globals_.CommandLineArgs.empty()) apk_path_ = globals_.CommandLineArgs.front();
 
-  shell::PlaceTitle(this, "APK解析窗口", U("APK信息解析/快装"), QRect(0, 0, kWidth, 32));
+  shell::PlaceTitle(this, "APK解析窗口", U("APK信息解析/快装"), QRect(kMargin, 0, kWidth - 2 * kMargin, 32));
   const char* names[] = {"应用名", "包名", "版本号", "最低兼容", "最优支持", "支持架构"};
   for (int i = 0; i < 6; ++i) {
-    labels_[i] = shell::PlaceLabel(this, names[i], QString(), QRect(16, 40 + i * 26, 430, 24));
+    labels_[i] =
+        shell::PlaceLabel(this, names[i], QString(), QRect(kMargin, 40 + i * 26, kWidth - 2 * kMargin, 24));
   }
   devices_ = shell::Place<QComboBox>(this, "设备选择", QRect(16, 204, 206, 28));
   address_ = shell::Place<QLineEdit>(this, "连接新设备", QRect(240, 204, 206, 28));
@@ -125,18 +136,32 @@ void QuickInstallWindow::FillDeviceChoice() {
       },
       [this](const std::vector<DeviceItem>& items) {
         devices_->clear();
-        for (const DeviceItem& item : items) devices_->addItem(Q(item.text), Q(item.serial));
+        for (const DeviceItem& item : items) {
+          devices_->addItem(Q(item.text), Q(item.serial));
+          devices_->setItemData(devices_->count() - 1, Q(item.state), kStateRole);
+        }
         if (!items.empty()) devices_->setCurrentIndex(0);
         emit DevicesFilled();
       });
 }
 
 void QuickInstallWindow::QuickInstallClicked() {
-  if (run_->running()) return;
+  // A cancelled run may still be cleaning up behind.
+  if (run_->running()) {
+    ui_.MessageBox(std::string(kInstallBusyText), "提示", core::mb::kIconInformation);
+    return;
+  }
   // The serial alone: the item's text may carry a tab and a state word.
   const std::string serial = devices_->currentData().toString().toStdString();
   if (serial.empty()) {
     ui_.MessageBox("没有可用的设备，请先连接设备后重试！", "提示", core::mb::kIconInformation);
+    return;
+  }
+  // A device adb cannot use yet is explained by its state, not by adb's own words after a failed push.
+  const std::string state = devices_->currentData(kStateRole).toString().toStdString();
+  const device::GuardVerdict verdict = device::CheckDevice({serial, state, false}, device::DeviceNeed::kAdb);
+  if (!verdict.ok) {
+    ui_.MessageBox(verdict.message, "提示", core::mb::kIconInformation);
     return;
   }
   install_->setEnabled(false);
@@ -164,15 +189,28 @@ void QuickInstallWindow::End(QuickInstallEnd end) {
   emit Ended(static_cast<int>(end));
 }
 
-void QuickInstallWindow::closeEvent(QCloseEvent* event) {
-  // An installation still running would lose its window: it is cancelled (its tool is ended) first.
+void QuickInstallWindow::CloseProgram() {
+  if (ended_) return;
+  hide();
+  run_->EndForClose(kCloseGrace);
+  // Children that ignore the polite request are killed after the grace, so no hung tool holds the exit;
+  // the installation's worker then removes its staging copy before the window goes.
+  core::ShutdownAllRuns(kCloseGrace);
+  // On a thread of its own: on this thread the wait would pump events into a window that is ending.
+  std::thread([this] {
+    core::EndAdbServersStartedHere(runner_, globals_.ToolDir, kServerEndDeadline);
+  }).join();
   End(QuickInstallEnd::kClosed);
+}
+
+void QuickInstallWindow::closeEvent(QCloseEvent* event) {
+  CloseProgram();
   event->accept();
 }
 
 QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteraction& ui,
                                       core::CommandRunner& runner,
-                                      const std::function<void(QWidget* window)>& style) {
+                                      const std::function<void(QuickInstallWindow& window)>& prepare) {
   // The window hides itself while it installs: that must not end the program.
   const bool quit_on_close = QApplication::quitOnLastWindowClosed();
   QApplication::setQuitOnLastWindowClosed(false);
@@ -184,7 +222,7 @@ QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteract
       result = static_cast<QuickInstallEnd>(end);
       loop.quit();
     });
-    if (style) style(&window);
+    if (prepare) prepare(window);
     window.show();
     window.QuickInstallWindowCreated();
     loop.exec();

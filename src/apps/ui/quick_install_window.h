@@ -49,6 +49,10 @@ class QuickInstallWindow : public QWidget {
   void QuickInstallClicked();
   void OpenMainWindow();
   void ConnectClicked();
+  // The program's end from this window (its close button, the system's request to end), as the main window
+  // ends: the installation is cut short, every child of ours ended (killed after a short grace), the adb
+  // server this program started asked to end, then the window ends with kClosed. Does nothing once ended.
+  void CloseProgram();
 
   const std::string& apk_path() const { return apk_path_; }
 
@@ -81,10 +85,10 @@ class QuickInstallWindow : public QWidget {
   shell::BackgroundJobs worker_{this};
 };
 
-// Shows the window for the program's file argument and waits until it ends; returns how it ended. style,
-// when given, dresses the window (the user's theme) before it is shown.
+// Shows the window for the program's file argument and waits until it ends; returns how it ended. prepare,
+// when given, dresses and wires the window (the user's theme, the roads out) before it is shown.
 QuickInstallEnd RunQuickInstallWindow(core::Globals& globals, core::UserInteraction& ui,
                                       core::CommandRunner& runner,
-                                      const std::function<void(QWidget* window)>& style = {});
+                                      const std::function<void(QuickInstallWindow& window)>& prepare = {});
 
 }  // namespace bw::apps::ui

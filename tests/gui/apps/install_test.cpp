@@ -17,6 +17,7 @@
 #include "apps/ui/install_controls.h"
 #include "apps/ui/install_run.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/gui/install_polls.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
@@ -93,10 +94,13 @@ class InstallTest : public QObject {
   void PackageManagerFailureQuotesTheTool();
   void NotAnApkIsRejectedBeforeTheDeviceGuard();
   void ForceInstallOfAPackageNotInstalled();
+  void ForceInstallAsksBeforeRemovingData_data();
+  void ForceInstallAsksBeforeRemovingData();
   void OptionWordsFollowTheBoxes();
   void WatchModeOnTheFirstLineOnly_data();
   void WatchModeOnTheFirstLineOnly();
   void ProgressPollsTheChosenDeviceAndNoSecondInstallStarts();
+  void ProgressPollStopsWithTheInstallation();
   void WatchInstallGivesTheInstallerBackWhateverTheEnd_data();
   void WatchInstallGivesTheInstallerBackWhateverTheEnd();
   void DroppedApkFillsTheBoxAndOpensTheAppPage();
@@ -152,12 +156,63 @@ void InstallTest::NotAnApkIsRejectedBeforeTheDeviceGuard() {
 
 void InstallTest::ForceInstallOfAPackageNotInstalled() {
   Harness h;
+  // Not installed: nothing to lose, so nothing is asked.
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "path"}).Exits(1);
   h.tools.On("adb", {"-s", "X1", "uninstall"}).Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n").Exits(1);
   QTest::mouseClick(h.Get<QCheckBox>("选择框_软件_强制安装"), Qt::LeftButton);
   QVERIFY(h.Install(h.apk));
   QVERIFY(Has(h.Adb(), {"-s", "X1", "uninstall", "com.example.demo"}));
   QVERIFY(Has(h.Adb(), {"-s", "X1", "shell", "pm", "install", "-r", PushedFile(h.Adb())}));
-  QCOMPARE(h.Boxes().back().text, std::string("软件安装成功，快去体验吧！"));
+  const auto boxes = h.Boxes();
+  QCOMPARE(boxes.size(), size_t{1});
+  QCOMPARE(boxes[0].text, std::string("软件安装成功，快去体验吧！"));
+}
+
+void InstallTest::ForceInstallAsksBeforeRemovingData_data() {
+  QTest::addColumn<QString>("device");  // what "pm path" does
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("installed, yes") << "installed" << true;
+  QTest::newRow("installed, no") << "installed" << false;
+  QTest::newRow("device does not say, no") << "offline" << false;
+}
+
+// The uninstall takes the app's data with it: the user is asked first, and No leaves the device alone.
+void InstallTest::ForceInstallAsksBeforeRemovingData() {
+  QFETCH(QString, device);
+  QFETCH(bool, yes);
+  Harness h;
+  if (device == "installed") {
+    h.tools.On("adb", {"-s", "X1", "shell", "pm", "path"})
+        .Prints("package:/data/app/com.example.demo-1/base.apk\n");
+  } else {
+    h.tools.On("adb", {"-s", "X1", "shell", "pm", "path"}).PrintsToStderr("adb: device offline\n").Exits(1);
+  }
+  h.tools.On("adb", {"-s", "X1", "uninstall"}).Prints("Success\n");
+  QTest::mouseClick(h.Get<QCheckBox>("选择框_软件_强制安装"), Qt::LeftButton);
+  h.ui.AnswerNext(yes ? bw::core::MsgAnswer::kYes : bw::core::MsgAnswer::kNo);
+  QSignalSpy reload(h.controls, &InstallControls::AppListsReloadRequested);
+  QVERIFY(h.Install(h.apk));
+  const auto boxes = h.Boxes();
+  QVERIFY(!boxes.empty());
+  QCOMPARE(boxes[0].flags & bw::core::mb::kButtonMask, bw::core::mb::kYesNo);
+  QVERIFY(boxes[0].text.find("com.example.demo") != std::string::npos);
+  QVERIFY(boxes[0].text.find("数据") != std::string::npos);
+  const std::vector<Args> adb = h.Adb();
+  if (yes) {
+    const auto uninstall =
+        std::find(adb.begin(), adb.end(), Args{"-s", "X1", "uninstall", "com.example.demo"});
+    QVERIFY(uninstall != adb.end());
+    QVERIFY(uninstall < std::find_if(
+                            adb.begin(), adb.end(), [](const Args& call) { return call[2] == "push"; }));
+    QCOMPARE(boxes.back().text, std::string("软件安装成功，快去体验吧！"));
+  } else {
+    // Only the look-up ran: nothing removed, pushed or installed.
+    for (const Args& call : adb)
+      QCOMPARE(Args(call.begin(), call.begin() + 5), (Args{"-s", "X1", "shell", "pm", "path"}));
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(reload.count(), 0);
+  }
+  QVERIFY(h.Get<QPushButton>("按钮_软件_一键安装")->isEnabled());
 }
 
 void InstallTest::OptionWordsFollowTheBoxes() {
@@ -243,6 +298,33 @@ void InstallTest::ProgressPollsTheChosenDeviceAndNoSecondInstallStarts() {
   QCOMPARE(installs, 1);
 }
 
+// The percentage poll asks the device only while the installation runs: never again once the result box is
+// open (a real box keeps the timers running for as long as the user leaves it there).
+void InstallTest::ProgressPollStopsWithTheInstallation() {
+  Harness h;
+  // The first poll lets the push end, so the installation ends right after a poll.
+  const std::string pushed = h.dir.File("push-may-end");
+  h.tools.On("adb", {"-s", "X1", "push"}).HoldsUntil(pushed);
+  h.tools.On("adb", {"-s", "X1", "shell", "du"})
+      .Prints("4\t/data/local/tmp/x.apk\n")
+      .WritesFile(pushed, "go");
+  bw::testing::PollsAfterEnd seen;
+  bool box_seen = false;
+  h.ui.WhileBoxShown([&](const UiCall& box) {
+    if (box_seen) return;
+    box_seen = true;
+    QCOMPARE(box.text, std::string("软件安装成功，快去体验吧！"));
+    seen = bw::testing::WatchPollsAfterEnd(h.tools, [&h] { h.controls->run().InstallProgressTick(); });
+  });
+  QVERIFY(h.Install(h.apk));
+  h.ui.WhileBoxShown({});
+  QVERIFY(box_seen);
+  QVERIFY(seen.settled);
+  QVERIFY(seen.before >= 1);
+  QVERIFY(!seen.window_ticking);
+  QCOMPARE(seen.after, 0);
+}
+
 void InstallTest::WatchInstallGivesTheInstallerBackWhateverTheEnd_data() {
   QTest::addColumn<QString>("end");
   QTest::newRow("failure") << "failure";
@@ -279,7 +361,10 @@ void InstallTest::WatchInstallGivesTheInstallerBackWhateverTheEnd() {
       auto* progress = h.window->findChild<QDialog*>(QString::fromUtf8("进度窗口"));
       QVERIFY(progress != nullptr);
       progress->reject();
-      QVERIFY(finished.wait(kWaitMs));
+      // Told at once; the installer comes back in the clean-up that goes on behind.
+      QCOMPARE(finished.count(), 1);
+      QCOMPARE(h.Boxes().back().text, std::string("已取消"));
+      QTRY_VERIFY_WITH_TIMEOUT(!h.controls->run().running(), kWaitMs);
     } else {
       h.window->CloseProgram();
       QCOMPARE(h.exits, std::vector<int>{0});

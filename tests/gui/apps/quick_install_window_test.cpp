@@ -2,7 +2,9 @@
 // APKs the test builds, and the scripted service answers for the user.
 #include "apps/ui/quick_install_window.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,16 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "apps/ui/install_run.h"
 #include "core/command_runner.h"
 #include "core/globals.h"
 #include "core/run_control.h"
 #include "core/settings.h"
+#include "device/device_states.h"
 #include "fixtures/apk_builder.h"
+#include "fixtures/gui/install_polls.h"
 #include "fixtures/gui/thread_checks.h"
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
 
+using bw::apps::ui::InstallRun;
 using bw::apps::ui::QuickInstallEnd;
 using bw::apps::ui::QuickInstallWindow;
 using bw::testing::Args;
@@ -81,6 +87,7 @@ struct Harness {
     return window->findChild<QLabel*>(QString::fromUtf8(name))->text();
   }
   QComboBox* Combo() const { return window->findChild<QComboBox*>(QString::fromUtf8("设备选择")); }
+  InstallRun* Run() const { return window->findChild<InstallRun*>(); }
   bool ClickInstall() {
     QSignalSpy done(window.get(), &QuickInstallWindow::InstallDone);
     QTest::mouseClick(window->findChild<QPushButton*>(QString::fromUtf8("一键安装")), Qt::LeftButton);
@@ -105,7 +112,11 @@ class QuickInstallWindowTest : public QObject {
   void ADifferentApkOfTheTargetNameIsNotOverwrittenUnasked();
   void TextFileNamedApkEndsWithTheErrorBox();
   void InstallGoesToTheChosenSerial();
-  void UnauthorizedDeviceKeepsItsStateAndFailsWithTheToolsText();
+  void DeviceNotReadyIsExplainedByItsState_data();
+  void DeviceNotReadyIsExplainedByItsState();
+  void CancelEndsAtOnceWhileTheCleanUpGoesOn();
+  void ProgressPollStopsWithTheInstallation();
+  void TitleKeepsTheLinesMargin();
   void EmptyComboSaysThereIsNoDevice();
   void MainWindowButtonEndsTheWindowForTheMainWindow();
   void ConnectButtonConnectsAndRefillsTheCombo();
@@ -202,25 +213,117 @@ void QuickInstallWindowTest::InstallGoesToTheChosenSerial() {
   QVERIFY(h.window->isVisible());  // shown again after the install
 }
 
-void QuickInstallWindowTest::UnauthorizedDeviceKeepsItsStateAndFailsWithTheToolsText() {
+void QuickInstallWindowTest::DeviceNotReadyIsExplainedByItsState_data() {
+  QTest::addColumn<QString>("state");
+  QTest::newRow("unauthorized") << "unauthorized";
+  QTest::newRow("offline") << "offline";
+  QTest::newRow("recovery") << "recovery";
+}
+
+// adb's own words after a failed push ("Try 'adb kill-server'") tell the user nothing: the state does.
+void QuickInstallWindowTest::DeviceNotReadyIsExplainedByItsState() {
+  QFETCH(QString, state);
   Harness h;
-  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nX9\tunauthorized\n\n");
+  h.tools.On("adb", {"devices"}).Prints("List of devices attached\nX9\t" + state.toStdString() + "\n\n");
   h.tools.On("adb", {"-s", "X9"})
-      .PrintsToStderr(
-          "adb: error: failed to get feature set: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS "
-          "is "
-          "not set\n")
+      .PrintsToStderr("adb: error: failed to get feature set: device " + state.toStdString() +
+                      ".\nTry 'adb kill-server' if that seems wrong.\n")
       .Exits(1);
   QVERIFY(h.Open(h.Apk("app.apk")));
-  QCOMPARE(h.Combo()->itemText(0), QString("X9\tunauthorized"));
-  QVERIFY(h.ClickInstall());
+  QCOMPARE(h.Combo()->itemText(0), "X9\t" + state);
+  QTest::mouseClick(h.window->findChild<QPushButton*>(QString::fromUtf8("一键安装")), Qt::LeftButton);
   const auto boxes = h.Boxes();
   QCOMPARE(boxes.size(), size_t{1});
-  QVERIFY(boxes[0].text.rfind("安装失败，ADB返回错误日志：\n", 0) == 0);
-  QVERIFY(boxes[0].text.find("device unauthorized") != std::string::npos);
+  QCOMPARE(boxes[0].text, bw::device::LookOfState(state.toStdString()).hint);
+  QCOMPARE(h.tools.CallsOf("adb"), std::vector<Args>{Args{"devices"}});
+  QVERIFY(h.window->isVisible());
+}
+
+// 取消 on a hung installation says so at once, while the clean-up (held here on a device that does not
+// answer) goes on behind; the copy on this computer is removed once it is over.
+void QuickInstallWindowTest::CancelEndsAtOnceWhileTheCleanUpGoesOn() {
+  Harness h;
+  bw::testing::ReadyPipe pushing(h.dir.File("pushing"));
+  bw::testing::ReadyPipe removing(h.dir.File("removing"));
+  QVERIFY(pushing.ok() && removing.ok());
+  h.tools.On("adb", {"-s", "X1", "push"}).WritesFile(pushing.path(), "{pid}").Holds();
+  h.tools.On("adb", {"-s", "X1", "shell", "rm"}).WritesFile(removing.path(), "{pid}").Holds();
+  h.tools.On("adb", {"-s", "X1", "shell", "du"}).Prints("0\t/data/local/tmp/x.apk\n");
+  QVERIFY(h.Open(h.Apk("app.apk")));
+  QSignalSpy done(h.window.get(), &QuickInstallWindow::InstallDone);
+  QTest::mouseClick(h.window->findChild<QPushButton*>(QString::fromUtf8("一键安装")), Qt::LeftButton);
+  QVERIFY(!pushing.Wait().empty());
+  QDialog* progress = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QString::fromUtf8("进度窗口") && widget->isVisible()) {
+      progress = qobject_cast<QDialog*>(widget);
+    }
+  }
+  QVERIFY(progress != nullptr);
+  QTest::mouseClick(progress->findChild<QPushButton*>(QString::fromUtf8("按钮_进度_取消")), Qt::LeftButton);
+  // The clean-up has reached the device and hangs there: the user has been told already.
+  QVERIFY(!removing.Wait().empty());
+  QCOMPARE(done.count(), 1);
+  auto boxes = h.Boxes();
+  QCOMPARE(boxes.size(), size_t{1});
+  QCOMPARE(boxes[0].text, std::string("已取消"));
+  QCOMPARE(boxes[0].title, std::string("提示"));
+  QVERIFY(h.window->isVisible());
+  QVERIFY(h.Run()->running());
+
+  // Another installation waits for the clean-up, and says why.
+  QTest::mouseClick(h.window->findChild<QPushButton*>(QString::fromUtf8("一键安装")), Qt::LeftButton);
+  QCOMPARE(h.Boxes().size(), size_t{2});
+  QCOMPARE(h.Boxes().back().text, std::string("已有一个安装正在进行，请等待它完成后再试！"));
+
+  h.tools.Release();
+  QTRY_VERIFY_WITH_TIMEOUT(!h.Run()->running(), kWaitMs);
+  QCOMPARE(h.Boxes().size(), size_t{2});  // the routine's own end is not told again
   const std::vector<Args> adb = h.tools.CallsOf("adb");
-  QVERIFY(adb.size() > 1);
-  QCOMPARE(Args(adb[1].begin(), adb[1].begin() + 3), (Args{"-s", "X9", "push"}));
+  const auto push = std::find_if(adb.begin(), adb.end(), [](const Args& call) { return call[2] == "push"; });
+  QVERIFY(push != adb.end() && push->size() == 5);
+  QVERIFY(!std::filesystem::exists(std::filesystem::path((*push)[3]).parent_path()));
+  QVERIFY(std::find(adb.begin(), adb.end(), Args{"-s", "X1", "shell", "rm", (*push)[4]}) != adb.end());
+}
+
+// Once the installation has ended its percentage poll asks the device nothing more, also while the result
+// box is open.
+void QuickInstallWindowTest::ProgressPollStopsWithTheInstallation() {
+  Harness h;
+  const std::string pushed = h.dir.File("push-may-end");
+  h.tools.On("adb", {"-s", "X1", "push"}).HoldsUntil(pushed);
+  h.tools.On("adb", {"-s", "X1", "shell", "du"})
+      .Prints("4\t/data/local/tmp/x.apk\n")
+      .WritesFile(pushed, "go");
+  h.tools.On("adb", {"-s", "X1", "shell", "pm", "install"}).Prints("Success\n");
+  QVERIFY(h.Open(h.Apk("app.apk")));
+  bw::testing::PollsAfterEnd seen;
+  bool box_seen = false;
+  h.ui.WhileBoxShown([&](const UiCall& box) {
+    if (box_seen) return;
+    box_seen = true;
+    QCOMPARE(box.text, std::string("软件安装成功，快去体验吧！"));
+    seen = bw::testing::WatchPollsAfterEnd(h.tools, [&h] { h.Run()->InstallProgressTick(); });
+  });
+  QVERIFY(h.ClickInstall());
+  h.ui.WhileBoxShown({});
+  QVERIFY(box_seen);
+  QVERIFY(seen.settled);
+  QVERIFY(seen.before >= 1);
+  QVERIFY(!seen.window_ticking);
+  QCOMPARE(seen.after, 0);
+}
+
+// The title starts where the APK's lines start, not at the window's edge.
+void QuickInstallWindowTest::TitleKeepsTheLinesMargin() {
+  Harness h;
+  QVERIFY(h.Open(h.Apk("app.apk")));
+  auto* title = h.window->findChild<QLabel*>(QString::fromUtf8("APK解析窗口"));
+  auto* first_line = h.window->findChild<QLabel*>(QString::fromUtf8("应用名"));
+  QVERIFY(title != nullptr && first_line != nullptr);
+  QVERIFY(title->geometry().left() > 0);
+  QCOMPARE(title->geometry().left(), first_line->geometry().left());
+  QVERIFY(title->geometry().right() < h.window->width() - 1);
 }
 
 void QuickInstallWindowTest::EmptyComboSaysThereIsNoDevice() {

@@ -135,6 +135,7 @@ TEST_F(InstalledBadging, CancelEndsAHungDeviceTool) {
 }
 
 TEST(InstalledInfoText, SaysWhatCouldNotBeReadInsteadOfBlankFields) {
+  const std::string kNoAapt = "设备上没有可运行的 aapt";
   const std::string badging =
       "package: name='com.example.app' versionCode='7' versionName='1.2'\n"
       "sdkVersion:'21'\ntargetSdkVersion:'33'\napplication-label:'Demo'\nnative-code: 'arm64-v8a'\n";
@@ -144,19 +145,32 @@ TEST(InstalledInfoText, SaysWhatCouldNotBeReadInsteadOfBlankFields) {
     std::string dump;
     bool has_path;
     std::string want_start;
+    std::string want_reason;  // the last line's cause; empty when the fields were read or nothing was
   } cases[] = {
-      {"read on the device", badging, true, "应用名：Demo\n包名：com.example.app\n软件版本：1.2(7)"},
-      {"not installed", "", false, blank},
+      {"read on the device", badging, true, "应用名：Demo\n包名：com.example.app\n软件版本：1.2(7)", ""},
+      {"not installed", "", false, blank, ""},
       {"no aapt for the ABI", "/system/bin/sh: /data/local/tmp/aapt: inaccessible or not found\n", true,
-       "应用名：（无法读取）\n包名：com.example.app\n软件版本：（无法读取）"},
+       "应用名：（无法读取）\n包名：com.example.app\n软件版本：（无法读取）", kNoAapt},
       {"aapt that cannot run", "/system/bin/sh: /data/local/tmp/aapt: can't execute: Exec format error\n",
-       true, "应用名：（无法读取）\n包名：com.example.app\n"},
+       true, "应用名：（无法读取）\n包名：com.example.app\n", kNoAapt},
+      // aapt ran: its reason is shown, not a missing aapt.
+      {"aapt that cannot read the file",
+       "W/ziparchive(4242): Unable to open '/data/app/com.example.app-1/base.apk': Permission denied\n"
+       "ERROR: dump failed because no AndroidManifest.xml found\n",
+       true, "应用名：（无法读取）\n包名：com.example.app\n",
+       "设备上的 aapt 无法读取该应用的安装包：ERROR: dump failed because no AndroidManifest.xml found"},
+      {"corrupt manifest", "ERROR: AndroidManifest.xml is corrupt", true, "应用名：（无法读取）\n",
+       "无法读取该应用的安装包：ERROR: AndroidManifest.xml is corrupt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = InstalledInfoText("com.example.app", c.dump, c.has_path);
     EXPECT_TRUE(text.starts_with(c.want_start)) << text;
     EXPECT_EQ(text.find("架构：32位") != std::string::npos, !c.has_path) << text;
+    EXPECT_EQ(text.find(kNoAapt) != std::string::npos, c.want_reason == kNoAapt) << text;
+    if (!c.want_reason.empty()) {
+      EXPECT_NE(text.find(c.want_reason), std::string::npos) << text;
+    }
   }
 }
 

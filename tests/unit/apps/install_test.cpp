@@ -85,6 +85,11 @@ TEST(InstallMessages, NameTheOutcome) {
   EXPECT_TRUE(failed.error);
   result.end = InstallEnd::kNotApk;
   EXPECT_EQ(InstallOutcomeMessage(result).text, std::string(kNotApkNotice));
+  result.end = InstallEnd::kCancelled;
+  const InstallMessage cancelled = InstallOutcomeMessage(result);
+  EXPECT_EQ(cancelled.text, "已取消");
+  EXPECT_EQ(cancelled.title, "提示");
+  EXPECT_FALSE(cancelled.error);
 }
 
 class InstallRoutine : public ::testing::Test {
@@ -287,7 +292,7 @@ TEST_F(InstallRoutine, ACancelledWatchInstallGivesTheInstallerBack) {
   });
   const InstallResult result = Install({"", false, true}, "X1", core::RunControl{token, std::nullopt});
   canceller.join();
-  EXPECT_EQ(result.end, InstallEnd::kFailed);
+  EXPECT_EQ(result.end, InstallEnd::kCancelled);
   const std::vector<Args> adb = Adb();
   ASSERT_EQ(adb.size(), 4u);
   EXPECT_EQ(adb[0], kDisable);
@@ -377,10 +382,46 @@ TEST_F(InstallRoutine, AHungPushIsCutShortAndCleanedUp) {
   });
   const InstallResult result = Install({}, "X1", core::RunControl{token, std::nullopt});
   canceller.join();
-  EXPECT_EQ(result.end, InstallEnd::kFailed);
-  EXPECT_NE(result.log.find("cancel"), std::string::npos) << result.log;
+  // A cancel is said as one, never as the push's failure.
+  EXPECT_EQ(result.end, InstallEnd::kCancelled);
+  EXPECT_EQ(InstallOutcomeMessage(result).text, "已取消");
+  EXPECT_FALSE(InstallOutcomeMessage(result).error);
   EXPECT_TRUE(result.staging_removed);
   EXPECT_FALSE(std::filesystem::exists(result.staging_path));
+}
+
+// What "pm path" answers decides whether a force install has data to lose; anything but a plain answer is
+// not known.
+TEST_F(InstallRoutine, PackagePresenceReadsPmPath) {
+  const struct {
+    const char* name;
+    std::string output;
+    int exit_code;
+    PackagePresence want;
+  } cases[] = {
+      {"installed", "package:/data/app/~~x==/com.example.demo-1/base.apk\n", 0, PackagePresence::kInstalled},
+      {"split", "package:/data/app/a/base.apk\npackage:/data/app/a/split_config.arm64_v8a.apk\n", 0,
+       PackagePresence::kInstalled},
+      {"after the server started",
+       "* daemon not running; starting now at tcp:5037\n* daemon started successfully\npackage:/a/base.apk\n",
+       0, PackagePresence::kInstalled},
+      {"not installed (new pm)", "", 1, PackagePresence::kAbsent},
+      {"not installed (old pm)", "\r\n", 0, PackagePresence::kAbsent},
+      {"device offline", "adb: device offline\n", 1, PackagePresence::kUnknown},
+      {"no package service", "cmd: Can't find service: package\n", 20, PackagePresence::kUnknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools_.On("adb", {"-s", "X1", "shell", "pm", "path"}).Prints(c.output).Exits(c.exit_code);
+    EXPECT_EQ(PackagePresenceOn(runner_, tools_.ToolDir(), "X1", "com.example.demo", {}), c.want);
+  }
+  EXPECT_EQ(Adb().back(), (Args{"-s", "X1", "shell", "pm", "path", "com.example.demo"}));
+
+  // A device that does not answer in time is not known either.
+  tools_.On("adb", {"-s", "X1", "shell", "pm", "path"}).Holds();
+  EXPECT_EQ(PackagePresenceOn(runner_, tools_.ToolDir(), "X1", "com.example.demo",
+                              core::RunControl{std::nullopt, std::chrono::milliseconds(1)}),
+            PackagePresence::kUnknown);
 }
 
 }  // namespace
