@@ -1,5 +1,6 @@
 #include "device/ui/device_list_controller.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QThread>
@@ -24,6 +25,8 @@ constexpr std::chrono::milliseconds kWatcherFirstPause{500};
 constexpr std::chrono::milliseconds kWatcherLongestPause{30000};
 constexpr std::chrono::seconds kWatcherSteadyRun{60};
 constexpr int kNoticeSeconds = 10;
+// Room beside an entry's text in the combo's list: its padding, frame and a scroll bar.
+constexpr int kComboPopupMargin = 48;
 
 void SetDeviceData(const core::DeviceChoice& device, const std::function<void(int, const QVariant&)>& set) {
   set(kEntrySerialRole, Q(device.serial));
@@ -200,14 +203,22 @@ void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devi
   combo->clear();
   const core::DeviceChoice current = globals_.Current.Get();
   int current_index = -1;
+  int widest = 0;
   for (const core::ListedDevice& listed : devices) {
     const int index = combo->count();
-    combo->addItem(Q(ComboText(listed)));
+    const QString text = Q(ComboText(listed));
+    combo->addItem(text);
     const core::DeviceChoice device{listed.serial, ShownState(listed.state), false};
     SetDeviceData(
         device, [combo, index](int role, const QVariant& value) { combo->setItemData(index, value, role); });
+    const std::string why =
+        device.ready() ? std::string() : "（" + LookOfState(device.state).short_hint + "）";
+    combo->setItemData(index, Q(device.serial + "  " + device.state + why), Qt::ToolTipRole);
+    widest = std::max(widest, combo->fontMetrics().horizontalAdvance(QString(text).replace('\t', "    ")));
     if (!current.fastboot && device.serial == current.serial) current_index = index;
   }
+  // The list that opens is as wide as its longest entry: a state after a long serial is not cut off.
+  combo->view()->setMinimumWidth(widest + kComboPopupMargin);
   combo->setCurrentIndex(current_index);
   filling_ = was_filling;
 }
@@ -262,7 +273,23 @@ void DeviceListController::SelectDevice(int index) {
   const QListWidgetItem* item = controls_.list->item(index);
   const core::DeviceChoice device = DeviceData([item](int role) { return item->data(role); });
   if (!device.serial.empty()) Choose(device, item->data(kEntryModelRole).toString().toStdString());
+  // An entry not taken does not stay highlighted as if it were the current device.
+  if (globals_.Current.Get() != device) HighlightCurrent();
   if (hooks_.load_device_info) hooks_.load_device_info();
+}
+
+void DeviceListController::HighlightCurrent() {
+  const core::DeviceChoice current = globals_.Current.Get();
+  int row = -1;
+  for (int i = 0; !current.serial.empty() && i < controls_.list->count(); ++i) {
+    const QListWidgetItem* item = controls_.list->item(i);
+    const core::DeviceChoice entry = DeviceData([item](int role) { return item->data(role); });
+    if (entry.serial == current.serial && entry.fastboot == current.fastboot) row = i;
+  }
+  filling_ = true;
+  controls_.list->setCurrentRow(row);
+  if (row < 0) controls_.list->clearSelection();
+  filling_ = false;
 }
 
 void DeviceListController::OnDoubleClicked(QListWidgetItem*) {

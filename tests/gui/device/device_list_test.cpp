@@ -3,6 +3,7 @@
 // "adb track-devices" byte stream whose frames the test releases one by one.
 #include "device/device_list.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -474,16 +475,25 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   QCOMPARE(h.current->text(), U("当前设备：[未授权]C3（请在手机上允许USB调试）"));
   QVERIFY(!h.current->text().contains("error"));
 
-  // An entry that cannot be used is not taken by a click; a notice says why.
+  // An entry that cannot be used is not taken by a click; a notice says why, and the highlight stays on the
+  // current device.
+  QCOMPARE(h.list->currentRow(), 0);
   h.Click(1);
   QCOMPARE(h.Current().serial, std::string("C3"));
   QCOMPARE(h.Notices(), size_t{1});
   QVERIFY(h.ui.CallsOf(UiCallKind::kShowTrayNotice)[0].notice.text.find("请重新连接设备") !=
           std::string::npos);
+  QCOMPARE(h.list->currentRow(), 0);
+  QCOMPARE(h.list->selectedItems(), QList<QListWidgetItem*>{h.list->item(0)});
   h.Click(4);
   QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
   QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
-  QCOMPARE(h.info_loads, 2);  // the device-information load follows every click
+  QCOMPARE(h.list->currentRow(), 4);
+  // With a device the user chose, an unusable entry clicked leaves the highlight on that device too.
+  h.Click(2);
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.list->selectedItems(), QList<QListWidgetItem*>{h.list->item(4)});
+  QCOMPARE(h.info_loads, 3);  // the device-information load follows every click
 }
 
 void DeviceListTest::RequireDeviceRefusesWhatCannotAnswer_data() {
@@ -581,6 +591,11 @@ void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {
   QCOMPARE(h.combo->count(), 3);
   QCOMPARE(h.combo->itemText(2), U("C3\tunauthorized"));
   QCOMPARE(h.combo->currentText(), U("A1"));
+  // The state is not cut off in the list that opens, and the entry's tip says it whole.
+  h.combo->setFixedWidth(160);
+  QVERIFY(h.combo->view()->minimumWidth() >=
+          h.combo->fontMetrics().horizontalAdvance(U("C3    unauthorized")));
+  QVERIFY(h.combo->itemData(2, Qt::ToolTipRole).toString().contains(U("unauthorized")));
 
   QSignalSpy filled(h.controller.get(), &DeviceListController::ComboFilled);
   h.combo->clear();
