@@ -54,8 +54,25 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
 }  // namespace
 
 void AppListsPage::ClearAppLists() {
-  user_list_->clear();
-  system_list_->clear();
+  ClearList(user_list_);
+  ClearList(system_list_);
+}
+
+QPushButton* AppListsPage::SelectAllButtonOf(const QListWidget* list) const {
+  return list == user_list_ ? select_user_button_ : select_system_button_;
+}
+
+void AppListsPage::ClearList(QListWidget* list) {
+  list->clear();
+  // Nothing is selected any more: the button offers to select all again.
+  SelectAllButtonOf(list)->setText(U(kSelectAll));
+}
+
+void AppListsPage::TellLoadFailed(unsigned round, const std::string& error) {
+  // Both lists of one load fail together when the device cannot be read: one box says it.
+  if (round == failure_told_round_) return;
+  failure_told_round_ = round;
+  ui_.MessageBox("无法读取应用列表，ADB返回错误日志：\n" + error, "错误", core::mb::kIconError);
 }
 
 AppListsPage::AppListsPage(QWidget* tab, AppListsServices services, QObject* parent)
@@ -109,6 +126,9 @@ void AppListsPage::BuildControls(QWidget* tab) {
   for (QListWidget* list : {user_list_, system_list_}) {
     connect(list, &QListWidget::itemClicked, this,
             [this, list](QListWidgetItem* item) { AppItemClicked(list, list->row(item)); });
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+      if (list->selectedItems().isEmpty()) SelectAllButtonOf(list)->setText(U(kSelectAll));
+    });
   }
 }
 
@@ -126,16 +146,20 @@ std::string AppListsPage::ReadySerial() const {
 }
 
 void AppListsPage::LoadAppLists() {
+  ++load_round_;
   LoadSystem();
   LoadUser(false);
 }
 
-void AppListsPage::LoadUserAppsCompat() { LoadUser(true); }
+void AppListsPage::LoadUserAppsCompat() {
+  ++load_round_;
+  LoadUser(true);
+}
 
 void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
   const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   list->setUpdatesEnabled(false);
-  list->clear();
+  ClearList(list);
   for (const AppEntry& app : apps) {
     auto* item = new QListWidgetItem(icon, ItemText(app), list);
     item->setToolTip(item->text());  // long names are cut in the grid
@@ -146,7 +170,7 @@ void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
 void AppListsPage::LoadUser(bool compat) {
   const unsigned generation = ++user_generation_;
   if (user_run_) user_run_->Cancel();
-  user_list_->clear();
+  ClearList(user_list_);
   user_rows_.clear();
   progress_->setRange(0, 1);
   progress_->setValue(0);
@@ -189,9 +213,10 @@ void AppListsPage::LoadUser(bool compat) {
        observer](const core::RunControl& control) {
         return LoadUserApps(runner, tool_dir, serial, control, options, observer);
       },
-      [this, generation](const AppListResult& result) {
+      [this, generation, round = load_round_](const AppListResult& result) {
         if (generation != user_generation_) return;
         user_run_.reset();
+        if (!result.ok) TellLoadFailed(round, result.error);
         // Every label is in place by now, also those whose posts a cut-short load never made.
         if (result.ok && user_list_->count() != static_cast<int>(result.apps.size()))
           Fill(user_list_, result.apps);
@@ -204,17 +229,18 @@ void AppListsPage::LoadUser(bool compat) {
 void AppListsPage::LoadSystem() {
   const unsigned generation = ++system_generation_;
   if (system_run_) system_run_->Cancel();
-  system_list_->clear();
+  ClearList(system_list_);
   const std::string serial = ReadySerial();
   if (serial.empty()) return;
   system_run_ = worker_.Run(
       [&runner = runner_, tool_dir = globals_.ToolDir, serial](const core::RunControl& control) {
         return LoadSystemApps(runner, tool_dir, serial, control);
       },
-      [this, generation](const AppListResult& result) {
+      [this, generation, round = load_round_](const AppListResult& result) {
         if (generation != system_generation_) return;
         system_run_.reset();
         Fill(system_list_, result.apps);
+        if (!result.ok) TellLoadFailed(round, result.error);
         emit ListLoaded(false, system_list_->count());
       });
 }
@@ -259,14 +285,14 @@ void AppListsPage::SelectAll(QListWidget* list, QPushButton* button) {
 void AppListsPage::SelectAllUser() { SelectAll(user_list_, select_user_button_); }
 void AppListsPage::SelectAllSystem() { SelectAll(system_list_, select_system_button_); }
 
-std::vector<std::string> AppListsPage::SelectedPackages(bool* any_system) const {
+std::vector<std::string> AppListsPage::SelectedPackages(std::set<std::string>* system) const {
   std::vector<std::string> packages;
-  *any_system = false;
+  system->clear();
   for (QListWidget* list : {user_list_, system_list_}) {
     for (int row = 0; row < list->count(); ++row) {
       if (!list->item(row)->isSelected()) continue;
       packages.push_back(PackageOf(list->item(row)));
-      if (list == system_list_) *any_system = true;
+      if (list == system_list_) system->insert(packages.back());
     }
   }
   return packages;
@@ -274,12 +300,11 @@ std::vector<std::string> AppListsPage::SelectedPackages(bool* any_system) const 
 
 void AppListsPage::BatchUninstall() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
-  const std::vector<std::string> packages = SelectedPackages(&any_system);
   BatchSettings settings;
+  const std::vector<std::string> packages = SelectedPackages(&settings.system_apps);
   settings.kind = BatchKind::kUninstall;
   // One warning for the whole batch instead of one box per package in the middle of it.
-  if (any_system) {
+  if (!settings.system_apps.empty()) {
     if (ui_.MessageBox("该应用为系统应用，请谨慎卸载，否则可能会使手机变砖！是否继续？", "警告",
                        core::mb::kIconWarning | core::mb::kOkCancel) != core::MsgAnswer::kOk)
       return;
@@ -290,16 +315,16 @@ void AppListsPage::BatchUninstall() {
 
 void AppListsPage::BatchFreeze() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
   BatchSettings settings;
   settings.kind = BatchKind::kFreeze;
-  RunBatch(std::move(settings), SelectedPackages(&any_system), "正在冻结，请稍候...");
+  const std::vector<std::string> packages = SelectedPackages(&settings.system_apps);
+  RunBatch(std::move(settings), packages, "正在冻结，请稍候...");
 }
 
 void AppListsPage::BatchExtract() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
-  const std::vector<std::string> packages = SelectedPackages(&any_system);
+  std::set<std::string> system_apps;
+  const std::vector<std::string> packages = SelectedPackages(&system_apps);
   const std::string folder = ui_.ChooseFolder("请选择保存目录：");
   if (folder.empty()) {
     ui_.MessageBox("用户取消操作！", "错误", core::mb::kIconError);

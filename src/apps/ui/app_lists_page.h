@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,12 @@ class AppListsPage : public QObject {
   void LoadSystem();
   void Fill(QListWidget* list, const std::vector<AppEntry>& apps);
   void SelectAll(QListWidget* list, QPushButton* button);
-  std::vector<std::string> SelectedPackages(bool* any_system) const;
+  // The selected packages in list order; those of the system list also go into system.
+  std::vector<std::string> SelectedPackages(std::set<std::string>* system) const;
+  QPushButton* SelectAllButtonOf(const QListWidget* list) const;
+  void ClearList(QListWidget* list);
+  // A list of load round `round` could not be read; told once per round.
+  void TellLoadFailed(unsigned round, const std::string& error);
   void RunBatch(BatchSettings settings, const std::vector<std::string>& packages, const char* caption);
   std::string ReadySerial() const;
 
@@ -101,6 +107,8 @@ class AppListsPage : public QObject {
   // Only the newest load may write its list.
   unsigned user_generation_ = 0;
   unsigned system_generation_ = 0;
+  unsigned load_round_ = 0;  // one per refresh the user or the page starts
+  unsigned failure_told_round_ = 0;
   std::optional<core::CancelToken> user_run_;
   std::optional<core::CancelToken> system_run_;
   std::string loaded_serial_;
