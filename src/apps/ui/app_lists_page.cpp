@@ -46,6 +46,8 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
   list->setWordWrap(true);
   list->setUniformItemSizes(true);
   list->setGridSize(QSize(140, 76));
+  // A long name keeps its end, which tells packages apart (com.example.no… names none); the tip has it all.
+  list->setTextElideMode(Qt::ElideMiddle);
   list->setIconSize(QSize(24, 24));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;

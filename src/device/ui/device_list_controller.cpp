@@ -1,6 +1,5 @@
 #include "device/ui/device_list_controller.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QThread>
@@ -25,8 +24,6 @@ constexpr std::chrono::milliseconds kWatcherFirstPause{500};
 constexpr std::chrono::milliseconds kWatcherLongestPause{30000};
 constexpr std::chrono::seconds kWatcherSteadyRun{60};
 constexpr int kNoticeSeconds = 10;
-// Room beside an entry's text in the combo's list: its padding, frame and a scroll bar.
-constexpr int kComboPopupMargin = 48;
 
 void SetDeviceData(const core::DeviceChoice& device, const std::function<void(int, const QVariant&)>& set) {
   set(kEntrySerialRole, Q(device.serial));
@@ -203,22 +200,18 @@ void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devi
   combo->clear();
   const core::DeviceChoice current = globals_.Current.Get();
   int current_index = -1;
-  int widest = 0;
   for (const core::ListedDevice& listed : devices) {
     const int index = combo->count();
-    const QString text = Q(ComboText(listed));
-    combo->addItem(text);
+    // A tab is drawn as a wide gap that the list's width does not allow for: the state was cut off.
+    combo->addItem(Q(ComboText(listed)).replace(QLatin1Char('\t'), QStringLiteral("  ")));
     const core::DeviceChoice device{listed.serial, ShownState(listed.state), false};
     SetDeviceData(
         device, [combo, index](int role, const QVariant& value) { combo->setItemData(index, value, role); });
     const std::string why =
         device.ready() ? std::string() : "（" + LookOfState(device.state).short_hint + "）";
     combo->setItemData(index, Q(device.serial + "  " + device.state + why), Qt::ToolTipRole);
-    widest = std::max(widest, combo->fontMetrics().horizontalAdvance(QString(text).replace('\t', "    ")));
     if (!current.fastboot && device.serial == current.serial) current_index = index;
   }
-  // The list that opens is as wide as its longest entry: a state after a long serial is not cut off.
-  combo->view()->setMinimumWidth(widest + kComboPopupMargin);
   combo->setCurrentIndex(current_index);
   filling_ = was_filling;
 }

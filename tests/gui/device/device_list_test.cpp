@@ -589,12 +589,18 @@ void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {
   AnswerModels(h.tools);
   h.Refresh();
   QCOMPARE(h.combo->count(), 3);
-  QCOMPARE(h.combo->itemText(2), U("C3\tunauthorized"));
+  QCOMPARE(h.combo->itemText(2), U("C3  unauthorized"));
   QCOMPARE(h.combo->currentText(), U("A1"));
-  // The state is not cut off in the list that opens, and the entry's tip says it whole.
-  h.combo->setFixedWidth(160);
-  QVERIFY(h.combo->view()->minimumWidth() >=
-          h.combo->fontMetrics().horizontalAdvance(U("C3    unauthorized")));
+  // The state is not cut off in the list that opens (as narrow as on the information tab), and the
+  // entry's tip says it whole.
+  h.combo->setFixedWidth(120);
+  h.combo->showPopup();
+  QTRY_VERIFY(h.combo->view()->isVisible());
+  const QRect entry = h.combo->view()->visualRect(h.combo->model()->index(2, 0));
+  QVERIFY2(h.combo->view()->viewport()->width() >=
+               entry.x() + h.combo->view()->fontMetrics().horizontalAdvance(h.combo->itemText(2)),
+           qPrintable(QString::number(h.combo->view()->viewport()->width())));
+  h.combo->hidePopup();
   QVERIFY(h.combo->itemData(2, Qt::ToolTipRole).toString().contains(U("unauthorized")));
 
   QSignalSpy filled(h.controller.get(), &DeviceListController::ComboFilled);
