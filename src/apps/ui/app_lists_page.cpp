@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "apps/label_cache.h"
 #include "apps/package_ops.h"
 #include "core/device_quote.h"
+#include "core/text.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_run.h"
 
@@ -53,6 +55,17 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
   return list;
 }
 
+// The lines over a list telling that it could not be read.
+QLabel* PlaceLoadState(QListWidget* list, const char* list_name) {
+  auto* state = new QLabel(list->viewport());
+  state->setObjectName(U(list_name) + U("_状态"));
+  state->setAlignment(Qt::AlignCenter);
+  state->setWordWrap(true);
+  state->setGeometry(8, 8, list->width() - 16, list->height() - 16);
+  state->hide();
+  return state;
+}
+
 }  // namespace
 
 void AppListsPage::ClearAppLists() {
@@ -66,15 +79,16 @@ QPushButton* AppListsPage::SelectAllButtonOf(const QListWidget* list) const {
 
 void AppListsPage::ClearList(QListWidget* list) {
   list->clear();
+  ShowLoadState(list, {});
   // Nothing is selected any more: the button offers to select all again.
   SelectAllButtonOf(list)->setText(U(kSelectAll));
 }
 
-void AppListsPage::TellLoadFailed(unsigned round, const std::string& error) {
-  // Both lists of one load fail together when the device cannot be read: one box says it.
-  if (round == failure_told_round_) return;
-  failure_told_round_ = round;
-  ui_.MessageBox("无法读取应用列表，ADB返回错误日志：\n" + error, "错误", core::mb::kIconError);
+void AppListsPage::ShowLoadState(QListWidget* list, const std::string& error) {
+  QLabel* state = list == user_list_ ? user_state_ : system_state_;
+  // In the list itself: a load the user did not ask for (after an installation) does not open a box.
+  state->setText(U("无法读取应用列表，ADB返回：\n") + Q(error));
+  state->setVisible(!error.empty());
 }
 
 AppListsPage::AppListsPage(QWidget* tab, AppListsServices services, QObject* parent)
@@ -100,6 +114,8 @@ void AppListsPage::BuildControls(QWidget* tab) {
   PlaceLabel(tab, nullptr, U("系统应用"), QRect(332, 44, 160, 20));
   user_list_ = PlaceAppList(tab, "图标列表框_应用列表_用户", QRect(8, 68, 316, 250));
   system_list_ = PlaceAppList(tab, "图标列表框_应用列表_系统", QRect(332, 68, 316, 250));
+  user_state_ = PlaceLoadState(user_list_, "图标列表框_应用列表_用户");
+  system_state_ = PlaceLoadState(system_list_, "图标列表框_应用列表_系统");
   progress_ = Place<QProgressBar>(tab, "进度条_加载进度", QRect(8, 324, 640, 8));
   progress_->setTextVisible(false);
   progress_->setRange(0, 1);
@@ -148,15 +164,11 @@ std::string AppListsPage::ReadySerial() const {
 }
 
 void AppListsPage::LoadAppLists() {
-  ++load_round_;
   LoadSystem();
   LoadUser(false);
 }
 
-void AppListsPage::LoadUserAppsCompat() {
-  ++load_round_;
-  LoadUser(true);
-}
+void AppListsPage::LoadUserAppsCompat() { LoadUser(true); }
 
 void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
   const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
@@ -215,15 +227,15 @@ void AppListsPage::LoadUser(bool compat) {
        observer](const core::RunControl& control) {
         return LoadUserApps(runner, tool_dir, serial, control, options, observer);
       },
-      [this, generation, round = load_round_](const AppListResult& result) {
+      [this, generation](const AppListResult& result) {
         if (generation != user_generation_) return;
         user_run_.reset();
-        if (!result.ok) TellLoadFailed(round, result.error);
         // Every label is in place by now, also those whose posts a cut-short load never made.
         if (result.ok && user_list_->count() != static_cast<int>(result.apps.size()))
           Fill(user_list_, result.apps);
         progress_->setRange(0, 1);
         progress_->setValue(0);
+        if (!result.ok) ShowLoadState(user_list_, core::Trim(result.error).empty() ? "?" : result.error);
         emit ListLoaded(true, user_list_->count());
       });
 }
@@ -238,11 +250,11 @@ void AppListsPage::LoadSystem() {
       [&runner = runner_, tool_dir = globals_.ToolDir, serial](const core::RunControl& control) {
         return LoadSystemApps(runner, tool_dir, serial, control);
       },
-      [this, generation, round = load_round_](const AppListResult& result) {
+      [this, generation](const AppListResult& result) {
         if (generation != system_generation_) return;
         system_run_.reset();
         Fill(system_list_, result.apps);
-        if (!result.ok) TellLoadFailed(round, result.error);
+        if (!result.ok) ShowLoadState(system_list_, core::Trim(result.error).empty() ? "?" : result.error);
         emit ListLoaded(false, system_list_->count());
       });
 }

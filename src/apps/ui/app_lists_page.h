@@ -22,6 +22,7 @@
 #include "core/user_interaction.h"
 #include "shell/background_jobs.h"
 
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
@@ -83,8 +84,8 @@ class AppListsPage : public QObject {
   std::vector<std::string> SelectedPackages(std::set<std::string>* system) const;
   QPushButton* SelectAllButtonOf(const QListWidget* list) const;
   void ClearList(QListWidget* list);
-  // A list of load round `round` could not be read; told once per round.
-  void TellLoadFailed(unsigned round, const std::string& error);
+  // Shows over list why it could not be read (adb's answer); an empty error hides it.
+  void ShowLoadState(QListWidget* list, const std::string& error);
   void RunBatch(BatchSettings settings, const std::vector<std::string>& packages, const char* caption);
   std::string ReadySerial() const;
 
@@ -94,8 +95,10 @@ class AppListsPage : public QObject {
   std::function<bool()> require_device_;
   std::function<void(const std::string&)> show_package_;
 
-  QListWidget* user_list_ = nullptr;             // 图标列表框_应用列表_用户
-  QListWidget* system_list_ = nullptr;           // 图标列表框_应用列表_系统
+  QListWidget* user_list_ = nullptr;    // 图标列表框_应用列表_用户
+  QListWidget* system_list_ = nullptr;  // 图标列表框_应用列表_系统
+  QLabel* user_state_ = nullptr;        // over the user list when it could not be read
+  QLabel* system_state_ = nullptr;
   QProgressBar* progress_ = nullptr;             // 进度条_加载进度
   QPushButton* multi_button_ = nullptr;          // 按钮EX15
   QPushButton* select_user_button_ = nullptr;    // 按钮EX22
@@ -107,8 +110,6 @@ class AppListsPage : public QObject {
   // Only the newest load may write its list.
   unsigned user_generation_ = 0;
   unsigned system_generation_ = 0;
-  unsigned load_round_ = 0;  // one per refresh the user or the page starts
-  unsigned failure_told_round_ = 0;
   std::optional<core::CancelToken> user_run_;
   std::optional<core::CancelToken> system_run_;
   std::string loaded_serial_;

@@ -404,7 +404,8 @@ class AppListsPageTest : public QObject {
     QCOMPARE(h.Get<QLineEdit>("编辑框_应用_包名")->text(), U("android"));
   }
 
-  // A device that cannot be read leaves both lists empty and says so once per refresh, with adb's answer.
+  // A device that cannot be read leaves both lists empty and each says why, with adb's answer, without a
+  // box (a reload after an installation is not the user's request); a load that works hides it again.
   void AFailedLoadIsTold() {
     Harness h;
     // A transport that closes (not an offline device, which would stop being current).
@@ -412,15 +413,21 @@ class AppListsPageTest : public QObject {
     QVERIFY(h.ShowLists());
     QCOMPARE(h.UserList()->count(), 0);
     QCOMPARE(h.SystemList()->count(), 0);
-    auto boxes = h.Boxes();
-    QCOMPARE(boxes.size(), size_t{1});
-    QCOMPARE(boxes[0].title, std::string("错误"));
-    QVERIFY2(boxes[0].text.find("error: closed") != std::string::npos, boxes[0].text.c_str());
+    for (const char* list : {"图标列表框_应用列表_用户", "图标列表框_应用列表_系统"}) {
+      auto* state = h.Get<QLabel>((std::string(list) + "_状态").c_str());
+      QVERIFY(state->isVisible());
+      QVERIFY2(state->text().contains(U("无法读取应用列表")) && state->text().contains(U("error: closed")),
+               qPrintable(state->text()));
+    }
+    QVERIFY(h.Boxes().empty());
 
+    h.tools.On("adb", Shell({"pm", "list", "packages", "-s"})).Prints(SystemListing(2));
     QSignalSpy loaded(h.lists, &bw::apps::ui::AppListsPage::ListLoaded);
     h.Click("超级按钮EX20");
     QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 2; }, kWaitMs));
-    QCOMPARE(h.Boxes().size(), size_t{2});
+    QCOMPARE(h.SystemList()->count(), 2);
+    QVERIFY(!h.Get<QLabel>("图标列表框_应用列表_系统_状态")->isVisible());
+    QVERIFY(h.Get<QLabel>("图标列表框_应用列表_用户_状态")->isVisible());
   }
 
   // After a reload nothing is selected, and the select-all buttons say so.
