@@ -58,6 +58,8 @@ BatchOutcome Uninstall(core::CommandRunner& runner, const core::RunControl& cont
   }
   const ToolRun pm_path = RunUnder(runner, core::AdbPmPath(s.tool_dir, s.serial, name), control);
   if (!PackageListed(pm_path.text)) return NotListed(name, pm_path);
+  // A user app the package manager refuses (a device administrator, a policy) is not removed around it.
+  if (!s.system_apps.contains(name)) return Failed(name, run.Log());
   if (!s.allow_system_removal) return Failed(name, "系统应用，未卸载：" + run.Log());
   const ToolRun removal = RunUnder(runner, AdbPmRemoveForFirstUser(s.tool_dir, s.serial, name), control);
   if (!removal.completed || OutputShowsFailure(removal.text, {name})) return Failed(name, removal.Log());

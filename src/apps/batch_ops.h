@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ struct BatchSettings {
   std::string tool_dir;
   std::string serial;
   std::string folder;  // kExtract: where the APKs go (UTF-8, absolute)
-  // kUninstall: a package the package manager refuses but lists (a system app) is removed for the first user,
-  // as the single operation does after its warning was confirmed. Without it such a package is reported.
+  // The packages the device lists as system apps (from the system list). Only they are called system apps.
+  std::set<std::string> system_apps;
+  // kUninstall: a system app the package manager refuses is removed for the first user, as the single
+  // operation does after its warning was confirmed. Without it such a package is reported as not removed.
   bool allow_system_removal = false;
 };
 

@@ -36,6 +36,8 @@ struct Options {
   std::optional<std::string> serial;  // -s given (possibly empty, which is refused)
   std::vector<std::string> words;     // the command and its operands
   std::vector<std::string> flags;     // other options, for the command to judge
+  // Said on standard error whatever the outcome: which device was taken when that was not obvious.
+  mutable std::string note;
 };
 
 struct Failure {
@@ -89,34 +91,59 @@ std::string Join(const std::vector<std::string>& names) {
   return out;
 }
 
-// The serial to work on among the listed devices: the one named by -s, else the single one attached.
-// want_state: the state the command needs ("device" for adb, "fastboot" for fastboot).
+// The serial to work on among the listed devices, in the state the command needs (want_state: "device" for
+// adb, "fastboot" for fastboot): the one named by -s when it is listed so, else the only listed one in that
+// state. Taking that one while others are listed in other states is told in note.
 std::optional<std::string> ChooseSerial(const Options& options, const std::vector<core::ListedDevice>& listed,
-                                        std::string_view want_state, Failure* failure) {
+                                        std::string_view want_state, Failure* failure, std::string* note) {
+  const bool fastboot = want_state == core::kFastbootState;
   if (options.serial) {
-    if (!UsableSerial(*options.serial)) {
-      *failure = {kExitUsage, "-s needs a device serial (not empty, without spaces)"};
+    const auto named = std::find_if(listed.begin(), listed.end(), [&](const core::ListedDevice& device) {
+      return device.serial == *options.serial;
+    });
+    if (named == listed.end()) {
+      *failure = {kExitNoDevice, "device " + *options.serial + " is not attached" +
+                                     (fastboot ? " in fastboot mode" : "") + " (see devices)"};
       return std::nullopt;
     }
-    return *options.serial;
+    if (named->state != want_state) {
+      *failure = {kExitNoDevice, "device " + named->serial + " is " + named->state + ", not ready"};
+      return std::nullopt;
+    }
+    return named->serial;
   }
   if (listed.empty()) {
-    *failure = {kExitNoDevice, want_state == core::kFastbootState ? "no device in fastboot mode is attached"
-                                                                  : "no device is attached"};
+    *failure = {kExitNoDevice, fastboot ? "no device in fastboot mode is attached" : "no device is attached"};
     return std::nullopt;
   }
-  if (listed.size() > 1) {
+  std::vector<std::string> ready, others;
+  for (const core::ListedDevice& device : listed) {
+    if (device.state == want_state) {
+      ready.push_back(device.serial);
+    } else {
+      others.push_back(device.serial + " is " + device.state);
+    }
+  }
+  if (ready.size() > 1) {
     std::vector<std::string> serials;
     for (const core::ListedDevice& device : listed) serials.push_back(device.serial);
     *failure = {kExitNoDevice, "several devices are attached (" + Join(serials) + "): choose one with -s"};
     return std::nullopt;
   }
-  const core::ListedDevice& only = listed.front();
-  if (only.state != want_state) {
-    *failure = {kExitNoDevice, "device " + only.serial + " is " + only.state + ", not ready"};
+  if (ready.empty()) {
+    if (listed.size() == 1) {
+      *failure = {kExitNoDevice,
+                  "device " + listed.front().serial + " is " + listed.front().state + ", not ready"};
+    } else {
+      *failure = {kExitNoDevice, "no device is ready (" + Join(others) + ")"};
+    }
     return std::nullopt;
   }
-  return only.serial;
+  if (!others.empty()) {
+    *note = "using " + ready.front() + ", the only device " + (fastboot ? "in fastboot mode" : "ready") +
+            " (" + Join(others) + ")";
+  }
+  return ready.front();
 }
 
 // A missing tool would read as "no device": say what is missing instead.
@@ -127,23 +154,30 @@ bool ToolMissing(const CliContext& context, std::string_view tool, Failure* fail
   return true;
 }
 
+// A -s that could name no single device is refused before any tool runs.
+bool SerialRefused(const Options& options, Failure* failure) {
+  if (!options.serial || UsableSerial(*options.serial)) return false;
+  *failure = {kExitUsage, "-s needs a device serial (not empty, without spaces)"};
+  return true;
+}
+
 std::optional<std::string> AdbSerial(const Options& options, const CliContext& context, Failure* failure) {
+  if (SerialRefused(options, failure)) return std::nullopt;
   if (ToolMissing(context, core::kAdbTool, failure)) return std::nullopt;
-  if (options.serial) return ChooseSerial(options, {}, core::kDeviceState, failure);
   return ChooseSerial(options, device::ListAdbDevices({context.tool_dir, context.runner}), core::kDeviceState,
-                      failure);
+                      failure, &options.note);
 }
 
 std::optional<std::string> FastbootSerial(const Options& options, const CliContext& context,
                                           Failure* failure) {
-  if (options.serial) return ChooseSerial(options, {}, core::kFastbootState, failure);
+  if (SerialRefused(options, failure)) return std::nullopt;
   core::RunControl control;
   control.deadline = kFastbootDeadline;
   const CommandResult listing = context.runner->Run(core::FastbootDevices(context.tool_dir), control);
   std::vector<core::ListedDevice> devices =
       core::ParseFastbootDevices(core::NormaliseLineEnds(listing.output));
   std::erase_if(devices, [](const core::ListedDevice& device) { return !UsableSerial(device.serial); });
-  return ChooseSerial(options, devices, core::kFastbootState, failure);
+  return ChooseSerial(options, devices, core::kFastbootState, failure, &options.note);
 }
 
 core::RunControl WithDeadline(std::chrono::seconds deadline) {
@@ -466,9 +500,23 @@ CliResult Apps(const Options& options, const CliContext& context) {
   return result;
 }
 
+CliResult NotInstalled(const apps::InstallResult& result) {
+  const apps::InstallMessage message = apps::InstallOutcomeMessage(result);
+  std::string text = message.text.empty() ? result.log : message.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const char* outcome = "failed";
+  if (result.end == apps::InstallEnd::kNotApk) outcome = "not-apk";
+  if (result.end == apps::InstallEnd::kCancelled) outcome = "cancelled";
+  return Fail(kExitFailed, std::string(outcome) + ": " + text);
+}
+
 CliResult Install(const Options& options, const CliContext& context) {
   const std::string& apk = options.words[1];
   if (!core::FileExists(apk)) return Fail(kExitUsage, "install: no file " + apk);
+  // The file is judged before any device is looked for: a wrong file is the answer whatever is attached.
+  const apps::InstallResult checked =
+      apps::InstallApk(*context.runner, context.tool_dir, {}, apk, {}, WithDeadline(kAdbDeadline));
+  if (checked.end == apps::InstallEnd::kNotApk) return NotInstalled(checked);
   Failure failure;
   const std::optional<std::string> serial = AdbSerial(options, context, &failure);
   if (!serial) return Fail(failure);
@@ -487,16 +535,8 @@ CliResult Install(const Options& options, const CliContext& context) {
   const core::RunControl control;  // every step of the routine has its own deadline
   const apps::InstallResult installed =
       apps::InstallApk(*context.runner, context.tool_dir, *serial, apk, settings, control);
-  const apps::InstallMessage message = apps::InstallOutcomeMessage(installed);
-  const char* outcome = "failed";
-  if (installed.end == apps::InstallEnd::kInstalled) outcome = "installed";
-  if (installed.end == apps::InstallEnd::kNotApk) outcome = "not-apk";
-  if (installed.end == apps::InstallEnd::kCancelled) outcome = "cancelled";
-  if (installed.end != apps::InstallEnd::kInstalled) {
-    std::string text = message.text.empty() ? installed.log : message.text;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return Fail(kExitFailed, std::string(outcome) + ": " + text);
-  }
+  if (installed.end != apps::InstallEnd::kInstalled) return NotInstalled(installed);
+  const char* outcome = "installed";
   if (options.text) return {kExitOk, installed.package + " installed\n", {}};
   JsonWriter json;
   json.BeginObject()
@@ -550,7 +590,14 @@ std::string UsageText() {
          "  reboot [-s S] TARGET      system, recovery, bootloader, fastboot, edl, download, autodloader,\n"
          "                            poweroff\n"
          "  fastboot-size [-s S]      the userdata partition's size of a device in fastboot mode\n"
-         "Without -s the one attached device is used. Answers are JSON; --text prints them for people.\n";
+         "Without -s the one device ready for the command is used (said on standard error when other\n"
+         "devices are attached but not ready). Answers are JSON; --text prints them for people.\n"
+         "Exit status:\n"
+         "  0  done\n"
+         "  1  the device or a tool failed (the message says which; a file that is no APK too)\n"
+         "  2  the command line was wrong (unknown command or option, bad argument, missing file)\n"
+         "  3  no single device to work on: none attached, several, the -s device is not attached,\n"
+         "     or it is not ready (offline, unauthorized, another mode)\n";
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const CliContext& context) {
@@ -564,7 +611,9 @@ CliResult RunCli(const std::vector<std::string>& args, const CliContext& context
   for (const CommandSpec& command : kCommands) {
     if (options->words.front() != command.name) continue;
     if (Extra(*options, command.operands, command.flags, &error)) return Fail(kExitUsage, error);
-    return command.run(*options, context);
+    CliResult result = command.run(*options, context);
+    if (!options->note.empty()) result.err = "bridgewick-cli: " + options->note + "\n" + result.err;
+    return result;
   }
   return Fail(kExitUsage, "unknown command " + options->words.front() + " (see --help)");
 }

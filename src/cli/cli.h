@@ -17,7 +17,8 @@ struct CliContext {
   bool verify_device = true;
 };
 
-// Exit statuses: 0 done; 1 the device or tool failed; 2 the command line was wrong; 3 no single device.
+// Exit statuses: 0 done; 1 the device or tool failed; 2 the command line was wrong; 3 no single device to
+// work on (none, several, or the -s device not attached or not ready). UsageText lists them too.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;

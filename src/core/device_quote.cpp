@@ -37,6 +37,8 @@ std::string QuoteForDeviceShell(std::string_view value) {
 }
 
 bool IsAndroidPackageName(std::string_view name) {
+  // The framework's own package: listed among the system apps, the one name without a dot.
+  if (name == "android") return true;
   int segments = 0;
   size_t pos = 0;
   while (true) {

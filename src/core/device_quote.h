@@ -12,7 +12,8 @@ namespace bw::core {
 // one word to the device's shell, whatever bytes the value holds (UTF-8 passes unchanged).
 std::string QuoteForDeviceShell(std::string_view value);
 
-// Android's package-name grammar: at least two dot-separated segments, each [A-Za-z][A-Za-z0-9_]*.
+// Android's package-name grammar: at least two dot-separated segments, each [A-Za-z][A-Za-z0-9_]*; and the
+// framework's package "android".
 // For names that come from outside (an APK, a server, a text box) before they reach a tool.
 bool IsAndroidPackageName(std::string_view name);
 

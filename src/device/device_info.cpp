@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
+#include "device/device_states.h"
 
 namespace bw::device {
 namespace {
@@ -126,6 +127,11 @@ void FillInformation(const std::vector<std::string>& s, DeviceInfo& info) {
 }
 
 }  // namespace
+
+std::string IdleInfoText(const core::DeviceChoice& current) {
+  if (current.serial.empty() || current.ready()) return kDeviceInfoDesignText;
+  return CheckDevice(current, DeviceNeed::kAdb).message;
+}
 
 std::string ProblemMessage(InfoProblem problem) {
   switch (problem) {

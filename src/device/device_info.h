@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/command_runner.h"
+#include "core/current_device.h"
 #include "core/run_control.h"
 #include "device/device_info_parse.h"
 
@@ -18,6 +19,11 @@ namespace bw::device {
 // What the box shows before any load, and while one runs.
 inline constexpr const char* kDeviceInfoDesignText = "当前没有设备连接qwq\n请先连接一台设备awa";
 inline constexpr const char* kDeviceInfoLoadingText = "加载设备信息中......";
+
+// What the box shows while it holds no device's information: the design-time text without a current device
+// (and for a ready one not loaded yet), else why the current device cannot answer and what to do about it
+// (not authorised, offline, another mode).
+std::string IdleInfoText(const core::DeviceChoice& current);
 
 // The line the device-side scripts print between two commands' outputs.
 inline constexpr const char* kSectionSeparator = "@@bridgewick-section@@";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "apps/label_cache.h"
 #include "apps/package_ops.h"
 #include "core/device_quote.h"
+#include "core/text.h"
 #include "shell/main_window_widgets.h"
 #include "shell/progress_run.h"
 
@@ -46,16 +48,47 @@ QListWidget* PlaceAppList(QWidget* tab, const char* name, const QRect& place) {
   list->setWordWrap(true);
   list->setUniformItemSizes(true);
   list->setGridSize(QSize(140, 76));
+  // A long name keeps its end, which tells packages apart (com.example.no… names none); the tip has it all.
+  list->setTextElideMode(Qt::ElideMiddle);
   list->setIconSize(QSize(24, 24));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;
 }
 
+// The lines over a list telling that it could not be read.
+QLabel* PlaceLoadState(QListWidget* list, const char* list_name) {
+  auto* state = new QLabel(list->viewport());
+  state->setObjectName(U(list_name) + U("_状态"));
+  state->setAlignment(Qt::AlignCenter);
+  state->setWordWrap(true);
+  state->setGeometry(8, 8, list->width() - 16, list->height() - 16);
+  state->hide();
+  return state;
+}
+
 }  // namespace
 
 void AppListsPage::ClearAppLists() {
-  user_list_->clear();
-  system_list_->clear();
+  ClearList(user_list_);
+  ClearList(system_list_);
+}
+
+QPushButton* AppListsPage::SelectAllButtonOf(const QListWidget* list) const {
+  return list == user_list_ ? select_user_button_ : select_system_button_;
+}
+
+void AppListsPage::ClearList(QListWidget* list) {
+  list->clear();
+  ShowLoadState(list, {});
+  // Nothing is selected any more: the button offers to select all again.
+  SelectAllButtonOf(list)->setText(U(kSelectAll));
+}
+
+void AppListsPage::ShowLoadState(QListWidget* list, const std::string& error) {
+  QLabel* state = list == user_list_ ? user_state_ : system_state_;
+  // In the list itself: a load the user did not ask for (after an installation) does not open a box.
+  state->setText(U("无法读取应用列表，ADB返回：\n") + Q(error));
+  state->setVisible(!error.empty());
 }
 
 AppListsPage::AppListsPage(QWidget* tab, AppListsServices services, QObject* parent)
@@ -81,6 +114,8 @@ void AppListsPage::BuildControls(QWidget* tab) {
   PlaceLabel(tab, nullptr, U("系统应用"), QRect(332, 44, 160, 20));
   user_list_ = PlaceAppList(tab, "图标列表框_应用列表_用户", QRect(8, 68, 316, 250));
   system_list_ = PlaceAppList(tab, "图标列表框_应用列表_系统", QRect(332, 68, 316, 250));
+  user_state_ = PlaceLoadState(user_list_, "图标列表框_应用列表_用户");
+  system_state_ = PlaceLoadState(system_list_, "图标列表框_应用列表_系统");
   progress_ = Place<QProgressBar>(tab, "进度条_加载进度", QRect(8, 324, 640, 8));
   progress_->setTextVisible(false);
   progress_->setRange(0, 1);
@@ -109,6 +144,9 @@ void AppListsPage::BuildControls(QWidget* tab) {
   for (QListWidget* list : {user_list_, system_list_}) {
     connect(list, &QListWidget::itemClicked, this,
             [this, list](QListWidgetItem* item) { AppItemClicked(list, list->row(item)); });
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+      if (list->selectedItems().isEmpty()) SelectAllButtonOf(list)->setText(U(kSelectAll));
+    });
   }
 }
 
@@ -135,7 +173,7 @@ void AppListsPage::LoadUserAppsCompat() { LoadUser(true); }
 void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
   const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   list->setUpdatesEnabled(false);
-  list->clear();
+  ClearList(list);
   for (const AppEntry& app : apps) {
     auto* item = new QListWidgetItem(icon, ItemText(app), list);
     item->setToolTip(item->text());  // long names are cut in the grid
@@ -146,7 +184,7 @@ void AppListsPage::Fill(QListWidget* list, const std::vector<AppEntry>& apps) {
 void AppListsPage::LoadUser(bool compat) {
   const unsigned generation = ++user_generation_;
   if (user_run_) user_run_->Cancel();
-  user_list_->clear();
+  ClearList(user_list_);
   user_rows_.clear();
   progress_->setRange(0, 1);
   progress_->setValue(0);
@@ -197,6 +235,7 @@ void AppListsPage::LoadUser(bool compat) {
           Fill(user_list_, result.apps);
         progress_->setRange(0, 1);
         progress_->setValue(0);
+        if (!result.ok) ShowLoadState(user_list_, core::Trim(result.error).empty() ? "?" : result.error);
         emit ListLoaded(true, user_list_->count());
       });
 }
@@ -204,7 +243,7 @@ void AppListsPage::LoadUser(bool compat) {
 void AppListsPage::LoadSystem() {
   const unsigned generation = ++system_generation_;
   if (system_run_) system_run_->Cancel();
-  system_list_->clear();
+  ClearList(system_list_);
   const std::string serial = ReadySerial();
   if (serial.empty()) return;
   system_run_ = worker_.Run(
@@ -215,6 +254,7 @@ void AppListsPage::LoadSystem() {
         if (generation != system_generation_) return;
         system_run_.reset();
         Fill(system_list_, result.apps);
+        if (!result.ok) ShowLoadState(system_list_, core::Trim(result.error).empty() ? "?" : result.error);
         emit ListLoaded(false, system_list_->count());
       });
 }
@@ -259,14 +299,14 @@ void AppListsPage::SelectAll(QListWidget* list, QPushButton* button) {
 void AppListsPage::SelectAllUser() { SelectAll(user_list_, select_user_button_); }
 void AppListsPage::SelectAllSystem() { SelectAll(system_list_, select_system_button_); }
 
-std::vector<std::string> AppListsPage::SelectedPackages(bool* any_system) const {
+std::vector<std::string> AppListsPage::SelectedPackages(std::set<std::string>* system) const {
   std::vector<std::string> packages;
-  *any_system = false;
+  system->clear();
   for (QListWidget* list : {user_list_, system_list_}) {
     for (int row = 0; row < list->count(); ++row) {
       if (!list->item(row)->isSelected()) continue;
       packages.push_back(PackageOf(list->item(row)));
-      if (list == system_list_) *any_system = true;
+      if (list == system_list_) system->insert(packages.back());
     }
   }
   return packages;
@@ -274,12 +314,11 @@ std::vector<std::string> AppListsPage::SelectedPackages(bool* any_system) const 
 
 void AppListsPage::BatchUninstall() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
-  const std::vector<std::string> packages = SelectedPackages(&any_system);
   BatchSettings settings;
+  const std::vector<std::string> packages = SelectedPackages(&settings.system_apps);
   settings.kind = BatchKind::kUninstall;
   // One warning for the whole batch instead of one box per package in the middle of it.
-  if (any_system) {
+  if (!settings.system_apps.empty()) {
     if (ui_.MessageBox("该应用为系统应用，请谨慎卸载，否则可能会使手机变砖！是否继续？", "警告",
                        core::mb::kIconWarning | core::mb::kOkCancel) != core::MsgAnswer::kOk)
       return;
@@ -290,16 +329,16 @@ void AppListsPage::BatchUninstall() {
 
 void AppListsPage::BatchFreeze() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
   BatchSettings settings;
   settings.kind = BatchKind::kFreeze;
-  RunBatch(std::move(settings), SelectedPackages(&any_system), "正在冻结，请稍候...");
+  const std::vector<std::string> packages = SelectedPackages(&settings.system_apps);
+  RunBatch(std::move(settings), packages, "正在冻结，请稍候...");
 }
 
 void AppListsPage::BatchExtract() {
   if (batch_running_ || (require_device_ && !require_device_())) return;
-  bool any_system = false;
-  const std::vector<std::string> packages = SelectedPackages(&any_system);
+  std::set<std::string> system_apps;
+  const std::vector<std::string> packages = SelectedPackages(&system_apps);
   const std::string folder = ui_.ChooseFolder("请选择保存目录：");
   if (folder.empty()) {
     ui_.MessageBox("用户取消操作！", "错误", core::mb::kIconError);

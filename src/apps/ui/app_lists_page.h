@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/user_interaction.h"
 #include "shell/background_jobs.h"
 
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
@@ -78,7 +80,12 @@ class AppListsPage : public QObject {
   void LoadSystem();
   void Fill(QListWidget* list, const std::vector<AppEntry>& apps);
   void SelectAll(QListWidget* list, QPushButton* button);
-  std::vector<std::string> SelectedPackages(bool* any_system) const;
+  // The selected packages in list order; those of the system list also go into system.
+  std::vector<std::string> SelectedPackages(std::set<std::string>* system) const;
+  QPushButton* SelectAllButtonOf(const QListWidget* list) const;
+  void ClearList(QListWidget* list);
+  // Shows over list why it could not be read (adb's answer); an empty error hides it.
+  void ShowLoadState(QListWidget* list, const std::string& error);
   void RunBatch(BatchSettings settings, const std::vector<std::string>& packages, const char* caption);
   std::string ReadySerial() const;
 
@@ -88,8 +95,10 @@ class AppListsPage : public QObject {
   std::function<bool()> require_device_;
   std::function<void(const std::string&)> show_package_;
 
-  QListWidget* user_list_ = nullptr;             // 图标列表框_应用列表_用户
-  QListWidget* system_list_ = nullptr;           // 图标列表框_应用列表_系统
+  QListWidget* user_list_ = nullptr;    // 图标列表框_应用列表_用户
+  QListWidget* system_list_ = nullptr;  // 图标列表框_应用列表_系统
+  QLabel* user_state_ = nullptr;        // over the user list when it could not be read
+  QLabel* system_state_ = nullptr;
   QProgressBar* progress_ = nullptr;             // 进度条_加载进度
   QPushButton* multi_button_ = nullptr;          // 按钮EX15
   QPushButton* select_user_button_ = nullptr;    // 按钮EX22

@@ -9,6 +9,7 @@
 #include "apps/process_list.h"
 #include "apps/tool_runs.h"
 #include "core/adb_commands.h"
+#include "core/device_quote.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::apps::ui {
@@ -16,6 +17,9 @@ namespace bw::apps::ui {
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kPackageRole = Qt::UserRole + 1;  // the package a process belongs to
+constexpr int kProcessRole = Qt::UserRole + 2;  // the process name as listed
 
 }  // namespace
 
@@ -34,13 +38,9 @@ ProcessPage::ProcessPage(QWidget* tab, ProcessPageServices services, QObject* pa
     if (!require_device_ || require_device_()) LoadProcessList();
   });
   list_ = shell::Place<QListWidget>(tab, "图标列表框_进程列表", QRect(8, 66, 640, 318));
-  list_->setViewMode(QListView::IconMode);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setMovement(QListView::Static);
-  list_->setWrapping(true);
-  list_->setWordWrap(true);
-  list_->setUniformItemSizes(true);
-  list_->setGridSize(QSize(200, 48));
+  // One process a row across the whole width: a grid cell cuts a package name to its first letters.
+  list_->setViewMode(QListView::ListMode);
+  list_->setTextElideMode(Qt::ElideMiddle);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { EndProcessItem(list_->row(item)); });
@@ -81,8 +81,12 @@ void ProcessPage::LoadProcessList() {
         if (generation != generation_) return;
         run_.reset();
         const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-        for (const AppProcess& process : processes)
-          new QListWidgetItem(icon, QString::fromStdString(ProcessItemText(process)), list_);
+        for (const AppProcess& process : processes) {
+          auto* item = new QListWidgetItem(icon, QString::fromStdString(ProcessItemText(process)), list_);
+          item->setData(kPackageRole, QString::fromStdString(PackageOfProcessItem(process.name)));
+          item->setData(kProcessRole, QString::fromStdString(process.name));
+          item->setToolTip(QString::fromStdString(process.name + "（" + process.user + "）"));
+        }
         emit ProcessListLoaded(list_->count());
       });
 }
@@ -90,15 +94,26 @@ void ProcessPage::LoadProcessList() {
 void ProcessPage::EndProcessItem(int index) {
   if (ending_ || index < 0 || index >= list_->count()) return;
   if (require_device_ && !require_device_()) return;
-  const std::string name = PackageOfProcessItem(list_->item(index)->text().toStdString());
-  if (name.empty()) {
+  const QListWidgetItem* item = list_->item(index);
+  const std::string name = item->data(kPackageRole).toString().toStdString();
+  if (!core::IsAndroidPackageName(name)) {
     ui_.MessageBox("非法的软件包名！", "错误", core::mb::kIconError);
     return;
   }
+  // A click is easily made by mistake, and ending an app loses what it had not saved.
+  const std::string process = item->data(kProcessRole).toString().toStdString();
+  const std::string serial = ReadySerial();
   ending_ = true;
+  const core::MsgAnswer answer =
+      ui_.MessageBox("确定要结束应用 " + name + " 吗？\n进程：" + process + "\n该应用未保存的内容将会丢失。",
+                     "询问", core::mb::kIconQuestion | core::mb::kYesNo);
+  // The device may have changed while the question was open: the answer was about the other one.
+  if (answer != core::MsgAnswer::kYes || serial.empty() || ReadySerial() != serial) {
+    ending_ = false;
+    return;
+  }
   worker_.Run(
-      [&runner = runner_, tool_dir = globals_.ToolDir, serial = globals_.Current.Serial(),
-       name](const core::RunControl& control) {
+      [&runner = runner_, tool_dir = globals_.ToolDir, serial, name](const core::RunControl& control) {
         return RunUnder(runner, core::AdbForceStop(tool_dir, serial, name),
                         WithLimit(control, kDeviceCallLimit));
       },
@@ -116,8 +131,8 @@ void ProcessPage::EndProcessItem(int index) {
 
 void ProcessPage::ShowProcessApp(int index) {
   if (index < 0 || index >= list_->count()) return;
-  const std::string name = PackageOfProcessItem(list_->item(index)->text().toStdString());
-  if (name.empty()) return;
+  const std::string name = list_->item(index)->data(kPackageRole).toString().toStdString();
+  if (!core::IsAndroidPackageName(name)) return;
   ui_.SetClipboardText(name);
   if (show_package_) show_package_(name);
   ui_.ShowTrayNotice({"提示", "已复制到剪贴板！", {}, core::NoticeKind::kInformation, 10});

@@ -1,5 +1,6 @@
-// The process tab of the tools page: the device's app processes; a left click ends a process's app, a right
-// click shows the app on the app page. Listing and stopping run on the page's worker.
+// The process tab of the tools page: the device's app processes, one a row; a left click asks, naming the
+// app, and then ends it; a right click shows the app on the app page. Listing and stopping run on the page's
+// worker.
 #pragma once
 
 #include <QObject>

@@ -41,7 +41,7 @@ DeviceInfoPage::DeviceInfoPage(QWidget* tab, const shell::AreaContext& context, 
   info_group->setTitle(U("设备信息"));
   box_ = Place<QPlainTextEdit>(info_group, "编辑框_设备信息", QRect(8, 24, 314, 276));
   box_->setReadOnly(true);
-  box_->setPlainText(U(kDeviceInfoDesignText));
+  box_->setPlainText(U(IdleInfoText(context_.globals->Current.Get())));
   box_->viewport()->installEventFilter(this);
   refresh_ = PlaceButton(info_group, "超级按钮EX6", U("刷新"), QRect(8, 308, 100, 30));
   connect(refresh_, &QPushButton::clicked, this, [this] {
@@ -81,8 +81,21 @@ DeviceInfoPage::GaugeControls DeviceInfoPage::PlaceGauge(QWidget* group, int row
 }
 
 void DeviceInfoPage::LoadDeviceInfo() {
-  const std::string serial = context_.globals->Current.Serial();
+  const core::DeviceChoice current = context_.globals->Current.Get();
+  const std::string serial = current.serial;
   if (busy_ && serial == load_serial_) return;
+  if (!serial.empty() && !current.ready()) {
+    // It cannot answer: the box says why instead of quoting adb. It loads once the device is ready.
+    if (busy_) {
+      load_cancel_.Cancel();
+      ++load_generation_;
+      EndLoad();
+    }
+    ShowNoDevice();
+    left_serial_ = serial;
+    emit InformationLoaded();
+    return;
+  }
   // The latest request wins: the other device's load ends now and its result is dropped.
   if (busy_) load_cancel_.Cancel();
   busy_ = true;
@@ -140,6 +153,7 @@ void DeviceInfoPage::CurrentDeviceChanged() {
     ++load_generation_;
     EndLoad();
     ShowNoDevice();
+    if (!current.serial.empty()) left_serial_ = current.serial;
     return;
   }
   if (!shown_serial_.empty() && shown_serial_ != current.serial) {
@@ -147,8 +161,15 @@ void DeviceInfoPage::CurrentDeviceChanged() {
     ShowNoDevice();
     return;
   }
-  // The device the box described is current again (it came back): the box describes it again.
-  if (shown_serial_.empty() && current.ready() && current.serial == left_serial_) LoadDeviceInfo();
+  if (!shown_serial_.empty()) return;
+  // The device the box described (or could not yet describe) is current and ready: the box describes it.
+  if (current.ready() && current.serial == left_serial_) {
+    LoadDeviceInfo();
+    return;
+  }
+  // Otherwise the box says what the current device's state allows.
+  ShowNoDevice();
+  if (!current.serial.empty() && !current.ready()) left_serial_ = current.serial;
 }
 
 void DeviceInfoPage::EndLoad() {
@@ -159,7 +180,7 @@ void DeviceInfoPage::EndLoad() {
 }
 
 void DeviceInfoPage::ShowNoDevice() {
-  box_->setPlainText(U(kDeviceInfoDesignText));
+  box_->setPlainText(U(IdleInfoText(context_.globals->Current.Get())));
   shown_serial_.clear();
   for (const GaugeControls* gauge : {&cpu_, &ram_, &storage_, &battery_}) {
     gauge->bar->setValue(0);

@@ -87,8 +87,10 @@ class DeviceInfoPage : public QObject {
   bool watch_mode_ = false;
   std::string load_serial_;   // the device of the running load
   std::string shown_serial_;  // the device whose information (or problem) the box shows; empty: none
-  std::string left_serial_;   // the device the box showed until it stopped being current
-  int load_generation_ = 0;   // a result of an older load is dropped
+  // The device the box showed until it stopped being current, or whose state it shows instead of its
+  // information: the box loads it when it is current and ready.
+  std::string left_serial_;
+  int load_generation_ = 0;  // a result of an older load is dropped
   core::CancelToken load_cancel_;
   shell::BackgroundJobs jobs_;
 };

@@ -277,10 +277,14 @@ void DeviceListController::FillCombo(const std::vector<core::ListedDevice>& devi
   int current_index = -1;
   for (const core::ListedDevice& listed : devices) {
     const int index = combo->count();
-    combo->addItem(Q(ComboText(listed)));
+    // A tab is drawn as a wide gap that the list's width does not allow for: the state was cut off.
+    combo->addItem(Q(ComboText(listed)).replace(QLatin1Char('\t'), QStringLiteral("  ")));
     const core::DeviceChoice device{listed.serial, ShownState(listed.state), false};
     SetDeviceData(
         device, [combo, index](int role, const QVariant& value) { combo->setItemData(index, value, role); });
+    const std::string why =
+        device.ready() ? std::string() : "（" + LookOfState(device.state).short_hint + "）";
+    combo->setItemData(index, Q(device.serial + "  " + device.state + why), Qt::ToolTipRole);
     if (!current.fastboot && device.serial == current.serial) current_index = index;
   }
   combo->setCurrentIndex(current_index);
@@ -337,7 +341,23 @@ void DeviceListController::SelectDevice(int index) {
   const QListWidgetItem* item = controls_.list->item(index);
   const core::DeviceChoice device = DeviceData([item](int role) { return item->data(role); });
   if (!device.serial.empty()) Choose(device, item->data(kEntryModelRole).toString().toStdString());
+  // An entry not taken does not stay highlighted as if it were the current device.
+  if (globals_.Current.Get() != device) HighlightCurrent();
   if (hooks_.load_device_info) hooks_.load_device_info();
+}
+
+void DeviceListController::HighlightCurrent() {
+  const core::DeviceChoice current = globals_.Current.Get();
+  int row = -1;
+  for (int i = 0; !current.serial.empty() && i < controls_.list->count(); ++i) {
+    const QListWidgetItem* item = controls_.list->item(i);
+    const core::DeviceChoice entry = DeviceData([item](int role) { return item->data(role); });
+    if (entry.serial == current.serial && entry.fastboot == current.fastboot) row = i;
+  }
+  filling_ = true;
+  controls_.list->setCurrentRow(row);
+  if (row < 0) controls_.list->clearSelection();
+  filling_ = false;
 }
 
 void DeviceListController::OnDoubleClicked(QListWidgetItem*) {

@@ -113,6 +113,8 @@ class DeviceListController : public QObject {
   void SetCurrent(const core::DeviceChoice& device, const DeviceCaptions& captions);
   bool Require(DeviceNeed need);
   void Choose(const core::DeviceChoice& device, const std::string& model);
+  // The list's highlight goes to the current device's entry, or nowhere when it is not listed.
+  void HighlightCurrent();
   void OnDoubleClicked(QListWidgetItem* item);
   void OnComboChosen(int index);
   // A refresh now, or once more after the one running.

@@ -270,10 +270,11 @@ class AppListsPageTest : public QObject {
     QCOMPARE(boxes.size(), size_t{1});  // no system-app warning: only user apps were selected
     QVERIFY2(boxes[0].text.rfind("已卸载全部选中应用！\n成功 2 个，失败 1 个。", 0) == 0,
              boxes[0].text.c_str());
-    QVERIFY2(boxes[0].text.find(
-                 "com.example.app2\t失败：系统应用，未卸载：Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]") !=
+    // A user app refused is no system app, whatever the package manager said.
+    QVERIFY2(boxes[0].text.find("com.example.app2\t失败：Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]") !=
                  std::string::npos,
              boxes[0].text.c_str());
+    QVERIFY2(boxes[0].text.find("系统应用") == std::string::npos, boxes[0].text.c_str());
     QCOMPARE(h.CallsStartingWith(Shell({"pm", "uninstall"})), 0);
     QVERIFY(QTest::qWaitFor([&reloaded] { return reloaded.count() >= 2; }, kWaitMs));
   }
@@ -330,7 +331,7 @@ class AppListsPageTest : public QObject {
     QCOMPARE(h.CallsStartingWith(Shell({"pm", "path"})), 0);
   }
 
-  void ProcessLeftClickEndsTheAppAndRightClickShowsIt() {
+  void ProcessLeftClickAsksThenEndsTheAppAndRightClickShowsIt() {
     Harness h;
     h.tools.On("adb", Shell({"ps -A 2>/dev/null; ps 2>/dev/null"}))
         .Prints(
@@ -338,27 +339,50 @@ class AppListsPageTest : public QObject {
             "root             1     0 10904740 12948 do_epoll_wait       0 S init\n"
             "u0_a123      12345   678 15240000 98765 do_epoll_wait       0 S com.example.app\n"
             "u0_a7         3333   678        1     2 0                   0 S com.x;reboot\n"
-            "u10_a5        2222   678 15240000 98765 do_freezer_trap     0 S com.work.app:push\n");
+            "u10_a5        2222   678 15240000 98765 do_freezer_trap     0 S com.work.app:push\n"
+            "u0_a88        4444   678 15240000 98765 do_epoll_wait       0 R "
+            "com.google.android.apps.messaging:rcs\n");
     h.tools.On("adb", Shell({"am", "force-stop"})).Prints("");
     QSignalSpy loaded(h.processes, &bw::apps::ui::ProcessPage::ProcessListLoaded);
     h.window->SelectPage(page::kToolsPage);
     h.window->SelectToolsTab(kProcessTab);
     QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 1; }, kWaitMs));
     auto* list = h.Get<QListWidget>("图标列表框_进程列表");
-    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->text(), U("S com.example.app"));
     QCOMPARE(list->item(1)->text(), U("S com.work.app:push"));
+    QCOMPARE(list->item(2)->text(), U("R com.google.android.apps.messaging:rcs"));
+    // Every item is shown whole, inside the list, without scrolling sideways.
+    for (int row = 0; row < list->count(); ++row) {
+      const QRect rect = list->visualItemRect(list->item(row));
+      QVERIFY2(rect.width() >=
+                   list->fontMetrics().horizontalAdvance(list->item(row)->text()) + list->iconSize().width(),
+               qPrintable(list->item(row)->text()));
+      QVERIFY(list->viewport()->rect().contains(rect));
+    }
+
+    // A left click names the app and its process and asks first; No ends nothing.
+    h.ui.AnswerNext(bw::core::MsgAnswer::kNo);
+    h.ClickItem("图标列表框_进程列表", 1);
+    auto boxes = h.Boxes();
+    QCOMPARE(boxes.size(), size_t{1});
+    QVERIFY(boxes[0].flags & bw::core::mb::kYesNo);
+    QVERIFY2(boxes[0].text.find("com.work.app ") != std::string::npos &&
+                 boxes[0].text.find("com.work.app:push") != std::string::npos,
+             boxes[0].text.c_str());
+    QCOMPARE(h.CallsStartingWith(Shell({"am", "force-stop"})), 0);
 
     QSignalSpy ended(h.processes, &bw::apps::ui::ProcessPage::ProcessEnded);
+    h.ui.AnswerNext(bw::core::MsgAnswer::kYes);
     h.ClickItem("图标列表框_进程列表", 1);
     QVERIFY(ended.wait(kWaitMs) || ended.count() > 0);
     QCOMPARE(h.CallsStartingWith(Shell({"am", "force-stop", "com.work.app"})), 1);
-    const auto boxes = h.Boxes();
-    QCOMPARE(boxes.size(), size_t{1});
-    QCOMPARE(boxes[0].text, std::string("已结束应用 com.work.app"));
+    boxes = h.Boxes();
+    QCOMPARE(boxes.size(), size_t{3});
+    QCOMPARE(boxes[2].text, std::string("已结束应用 com.work.app"));
     QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 2; }, kWaitMs));  // listed again
 
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, kWaitMs);  // the new items are in place before the click
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 3, kWaitMs);  // the new items are in place before the click
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &menu);
@@ -366,6 +390,62 @@ class AppListsPageTest : public QObject {
     QCOMPARE(h.Get<QLineEdit>("编辑框_应用_包名")->text(), U("com.example.app"));
     QCOMPARE(h.ui.CurrentNotice()->text, std::string("已复制到剪贴板！"));
     QCOMPARE(h.CallsStartingWith(Shell({"am", "force-stop"})), 1);
+  }
+
+  void SystemListShowsTheFrameworkPackage() {
+    Harness h(1, 1);
+    h.tools.On("adb", Shell({"pm", "list", "packages", "-s"}))
+        .Prints("package:com.android.settings\npackage:android\n");
+    QVERIFY(h.ShowLists());
+    QCOMPARE(h.SystemList()->count(), 2);
+    QCOMPARE(h.SystemList()->item(1)->text(), U("\nandroid"));
+    h.ClickItem("图标列表框_应用列表_系统", 1);
+    QCOMPARE(h.ui.Clipboard(), std::string("android"));
+    QCOMPARE(h.Get<QLineEdit>("编辑框_应用_包名")->text(), U("android"));
+  }
+
+  // A device that cannot be read leaves both lists empty and each says why, with adb's answer, without a
+  // box (a reload after an installation is not the user's request); a load that works hides it again.
+  void AFailedLoadIsTold() {
+    Harness h;
+    // A transport that closes (not an offline device, which would stop being current).
+    h.tools.On("adb", {"-s", "X1", "shell"}).PrintsToStderr("error: closed\n").Exits(1);
+    QVERIFY(h.ShowLists());
+    QCOMPARE(h.UserList()->count(), 0);
+    QCOMPARE(h.SystemList()->count(), 0);
+    for (const char* list : {"图标列表框_应用列表_用户", "图标列表框_应用列表_系统"}) {
+      auto* state = h.Get<QLabel>((std::string(list) + "_状态").c_str());
+      QVERIFY(state->isVisible());
+      QVERIFY2(state->text().contains(U("无法读取应用列表")) && state->text().contains(U("error: closed")),
+               qPrintable(state->text()));
+    }
+    QVERIFY(h.Boxes().empty());
+
+    h.tools.On("adb", Shell({"pm", "list", "packages", "-s"})).Prints(SystemListing(2));
+    QSignalSpy loaded(h.lists, &bw::apps::ui::AppListsPage::ListLoaded);
+    h.Click("超级按钮EX20");
+    QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 2; }, kWaitMs));
+    QCOMPARE(h.SystemList()->count(), 2);
+    QVERIFY(!h.Get<QLabel>("图标列表框_应用列表_系统_状态")->isVisible());
+    QVERIFY(h.Get<QLabel>("图标列表框_应用列表_用户_状态")->isVisible());
+  }
+
+  // After a reload nothing is selected, and the select-all buttons say so.
+  void SelectAllOffersToSelectAgainAfterAReload() {
+    Harness h(3, 4);
+    QVERIFY(h.ShowLists());
+    h.Click("按钮EX22");
+    h.Click("按钮EX23");
+    QCOMPARE(h.Get<QPushButton>("按钮EX22")->text(), U("取消"));
+    QSignalSpy loaded(h.lists, &bw::apps::ui::AppListsPage::ListLoaded);
+    h.Click("超级按钮EX20");
+    QVERIFY(QTest::qWaitFor([&loaded] { return loaded.count() >= 2; }, kWaitMs));
+    for (const char* button : {"按钮EX22", "按钮EX23"})
+      QCOMPARE(h.Get<QPushButton>(button)->text(), U("全选"));
+    QCOMPARE(h.UserList()->selectedItems().size(), 0);
+    // One click selects all again, as the caption says.
+    h.Click("按钮EX22");
+    QCOMPARE(h.UserList()->selectedItems().size(), 3);
   }
 };
 

@@ -79,6 +79,9 @@ const char kExpectedText[] =
     "CPU型号：SM7150\n\n内存容量：6GB\n\n内核版本：4.14.302-g92a4d4a (build-user@build-host)\n\n"
     "屏幕分辨率：720x1560\n\n屏幕密度：440\n\n";
 
+const char kUnauthorizedHint[] =
+    "当前设备尚未授权：请解锁手机，在“允许USB调试吗？”的提示中允许这台电脑（可勾选“始终允许”），然后再试。";
+
 // What a load's script prints: each command's output, with the script's separator line between them.
 std::string Sections(const std::vector<std::string>& outputs) {
   std::string text;
@@ -201,6 +204,8 @@ class DeviceInfoTest : public QObject {
   void AHeldLoadGivesWayToTheNextDevice_data();
   void AHeldLoadGivesWayToTheNextDevice();
   void ABoxOfADeviceThatLeftIsClearedUntilItIsBack();
+  void AnUnusableCurrentDeviceIsExplainedUntilItIsReady_data();
+  void AnUnusableCurrentDeviceIsExplainedUntilItIsReady();
   void StatusRefreshReadsTheGaugesAgain();
   void WatchModelIsAnnounced();
   void AdbFailuresAreExplained_data();
@@ -393,6 +398,46 @@ void DeviceInfoTest::ABoxOfADeviceThatLeftIsClearedUntilItIsBack() {
   QCOMPARE(h.Text("标签_占用_电池"), U("85%"));
 }
 
+void DeviceInfoTest::AnUnusableCurrentDeviceIsExplainedUntilItIsReady_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("hint");
+  QTest::newRow("unauthorized") << U("unauthorized") << U(kUnauthorizedHint);
+  QTest::newRow("offline") << U("offline")
+                           << U("当前设备已离线：请重新插拔数据线（无线设备请重新连接）后再试。");
+}
+
+void DeviceInfoTest::AnUnusableCurrentDeviceIsExplainedUntilItIsReady() {
+  QFETCH(QString, state);
+  QFETCH(QString, hint);
+  Harness h;
+  // What adb says of such a device is not what the box shows.
+  h.tools.On("adb", {"-s", "A1", "shell"})
+      .PrintsToStderr(
+          "error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
+          "Try 'adb kill-server' if that seems wrong.\n")
+      .Exits(1);
+  h.globals.Current.Set({"A1", state.toStdString(), false});
+  QTRY_COMPARE(h.Box()->toPlainText(), hint);
+  // Chosen in the list again: the load the list starts runs nothing and keeps the hint.
+  QSignalSpy loaded(h.page.get(), &bw::device::ui::DeviceInfoPage::InformationLoaded);
+  h.page->LoadDeviceInfo();
+  QCOMPARE(loaded.count(), 1);
+  QVERIFY(!h.page->busy());
+  QCOMPARE(h.Box()->toPlainText(), hint);
+  QVERIFY(h.tools.CallsOf("adb").empty());
+  // Gone: the design-time text again; back in the same state: the hint again.
+  h.globals.Current.Clear();
+  QTRY_COMPARE(h.Box()->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"));
+  h.globals.Current.Set({"A1", state.toStdString(), false});
+  QTRY_COMPARE(h.Box()->toPlainText(), hint);
+  // Debugging allowed (or reconnected): the same device, now ready, is described at once.
+  FakeDeviceShell device(h.tools, "A1");
+  FillPhone(device);
+  h.globals.Current.Set({"A1", "device", false});
+  QTRY_COMPARE_WITH_TIMEOUT(h.Box()->toPlainText(), U(kExpectedText), 20000);
+  h.WaitForLoad();
+}
+
 void DeviceInfoTest::StatusRefreshReadsTheGaugesAgain() {
   Harness h;
   FakeDeviceShell device(h.tools, "A1");
@@ -499,9 +544,10 @@ void DeviceInfoTest::ToolsTileLoadsTheCurrentDevice() {
     QCOMPARE(h.tools.CallsOf("adb").size(), size_t(2));
     return;
   }
-  // Nothing to load from: the page comes in and nothing runs.
+  // Nothing to load from: the page comes in, nothing runs and the box says why.
   QTRY_COMPARE_WITH_TIMEOUT(h.window->CurrentPage(), int(bw::shell::kToolsPage), 20000);
-  QCOMPARE(box->toPlainText(), U("当前没有设备连接qwq\n请先连接一台设备awa"));
+  QCOMPARE(box->toPlainText(),
+           state.isEmpty() ? U("当前没有设备连接qwq\n请先连接一台设备awa") : U(kUnauthorizedHint));
   QVERIFY(h.tools.CallsOf("adb").empty());
 }
 

@@ -3,6 +3,7 @@
 // "adb track-devices" byte stream whose frames the test releases one by one.
 #include "device/device_list.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -504,16 +505,25 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   QCOMPARE(h.current->text(), U("当前设备：[未授权]C3（请在手机上允许USB调试）"));
   QVERIFY(!h.current->text().contains("error"));
 
-  // An entry that cannot be used is not taken by a click; a notice says why.
+  // An entry that cannot be used is not taken by a click; a notice says why, and the highlight stays on the
+  // current device.
+  QCOMPARE(h.list->currentRow(), 0);
   h.Click(1);
   QCOMPARE(h.Current().serial, std::string("C3"));
   QCOMPARE(h.Notices(), size_t{1});
   QVERIFY(h.ui.CallsOf(UiCallKind::kShowTrayNotice)[0].notice.text.find("请重新连接设备") !=
           std::string::npos);
+  QCOMPARE(h.list->currentRow(), 0);
+  QCOMPARE(h.list->selectedItems(), QList<QListWidgetItem*>{h.list->item(0)});
   h.Click(4);
   QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
   QCOMPARE(h.current->text(), U("当前设备：Pixel 7"));
-  QCOMPARE(h.info_loads, 2);  // the device-information load follows every click
+  QCOMPARE(h.list->currentRow(), 4);
+  // With a device the user chose, an unusable entry clicked leaves the highlight on that device too.
+  h.Click(2);
+  QCOMPARE(h.Current(), (DeviceChoice{"A1", "device", false}));
+  QCOMPARE(h.list->selectedItems(), QList<QListWidgetItem*>{h.list->item(4)});
+  QCOMPARE(h.info_loads, 3);  // the device-information load follows every click
 }
 
 void DeviceListTest::RequireDeviceRefusesWhatCannotAnswer_data() {
@@ -609,8 +619,19 @@ void DeviceListTest::DeviceComboChoosesOnlyUsableDevices() {
   AnswerModels(h.tools);
   h.Refresh();
   QCOMPARE(h.combo->count(), 3);
-  QCOMPARE(h.combo->itemText(2), U("C3\tunauthorized"));
+  QCOMPARE(h.combo->itemText(2), U("C3  unauthorized"));
   QCOMPARE(h.combo->currentText(), U("A1"));
+  // The state is not cut off in the list that opens (as narrow as on the information tab), and the
+  // entry's tip says it whole.
+  h.combo->setFixedWidth(120);
+  h.combo->showPopup();
+  QTRY_VERIFY(h.combo->view()->isVisible());
+  const QRect entry = h.combo->view()->visualRect(h.combo->model()->index(2, 0));
+  QVERIFY2(h.combo->view()->viewport()->width() >=
+               entry.x() + h.combo->view()->fontMetrics().horizontalAdvance(h.combo->itemText(2)),
+           qPrintable(QString::number(h.combo->view()->viewport()->width())));
+  h.combo->hidePopup();
+  QVERIFY(h.combo->itemData(2, Qt::ToolTipRole).toString().contains(U("unauthorized")));
 
   QSignalSpy filled(h.controller.get(), &DeviceListController::ComboFilled);
   h.combo->clear();

@@ -33,9 +33,9 @@ TEST(ParsePackageList, ReadsOldAndNewPathFormsAndSkipsHostileLines) {
        "com.example.app\r\n",
        {{"com.example.app",
          "/data/app/~~Xq2kq6QGpW2v7dR7bd8xOQ==/com.example.app-YzF8_0g3S6bmEcM2YzvKhA==/base.apk"}}},
-      {"names only, old line ends, no final line end",
+      {"names only, old line ends, no final line end, the framework's one-word name",
        "package:com.android.settings\r\r\npackage:android",
-       {{"com.android.settings", ""}}},
+       {{"com.android.settings", ""}, {"android", ""}}},
       {"hostile and foreign lines are skipped",
        "WARNING: linker: something\n"
        "package:/data/app/x/base.apk=com.x;reboot\n"
@@ -231,9 +231,12 @@ TEST(LoadSystemApps, LabelsEveryPackageByItsName) {
           "package:com.android.settings\npackage:android\npackage:com.x;reboot\npackage:com.android.phone\n");
   const AppListResult result = LoadSystemApps(core::DefaultRunner(), tools.ToolDir(), "X1", {});
   ASSERT_TRUE(result.ok);
-  ASSERT_EQ(result.apps.size(), 2u);
+  ASSERT_EQ(result.apps.size(), 3u);
   EXPECT_EQ(result.apps[0].label, "SETTINGS");
-  EXPECT_EQ(result.apps[1].package, "com.android.phone");
+  // The framework is a system app like the others; a name without a dot gives no label.
+  EXPECT_EQ(result.apps[1].package, "android");
+  EXPECT_EQ(result.apps[1].label, "");
+  EXPECT_EQ(result.apps[2].package, "com.android.phone");
 }
 
 TEST(LabelCacheFile, KeepsLabelsByPackageAndPathAcrossLoads) {

@@ -72,20 +72,37 @@ TEST_F(BatchTest, UninstallRemovesSystemAppsOnlyWhenAllowed) {
   tools_.On("adb", {"-s", "X1", "uninstall", "com.a.gone"})
       .Prints("Failure [DELETE_FAILED_INTERNAL_ERROR]\n");
   tools_.On("adb", Shell({"pm", "path", "com.a.gone"})).Exits(1);
-  tools_.On("adb", Shell({"pm", "uninstall", "--user", "0", "com.a.sys"})).Prints("Success\n");
+  // A user app the package manager refuses (a device administrator) is installed and listed too.
+  tools_.On("adb", {"-s", "X1", "uninstall", "com.a.admin"})
+      .Prints("Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]\n");
+  tools_.On("adb", Shell({"pm", "path", "com.a.admin"})).Prints("package:/data/app/admin/base.apk\n");
+  tools_.On("adb", Shell({"pm", "uninstall", "--user", "0"})).Prints("Success\n");
 
-  auto outcomes = Run(Kind(BatchKind::kUninstall), {"com.a.user", "com.a.sys", "com.a.gone"});
+  BatchSettings settings = Kind(BatchKind::kUninstall);
+  settings.system_apps = {"com.a.sys"};
+  auto outcomes = Run(settings, {"com.a.user", "com.a.sys", "com.a.gone", "com.a.admin"});
   EXPECT_EQ(outcomes[0].state, State::kDone);
   EXPECT_EQ(outcomes[1].state, State::kFailed);
+  EXPECT_EQ(outcomes[1].text, "系统应用，未卸载：Failure [DELETE_FAILED_INTERNAL_ERROR]");
   EXPECT_EQ(outcomes[2].state, State::kFailed);
   EXPECT_EQ(outcomes[2].text, "该应用未安装！");
-  EXPECT_EQ(tools_.CallsOf("adb").size(), 5u);  // no removal of the system app
+  EXPECT_EQ(outcomes[3].state, State::kFailed);
+  EXPECT_EQ(outcomes[3].text, "Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]");
+  EXPECT_EQ(tools_.CallsOf("adb").size(), 7u);  // no removal of the system app
 
-  BatchSettings allowed = Kind(BatchKind::kUninstall);
-  allowed.allow_system_removal = true;
-  outcomes = Run(allowed, {"com.a.sys"});
+  // Allowed: the system app is removed for the first user; the refused user app is still only reported.
+  tools_.ClearCalls();
+  settings.allow_system_removal = true;
+  outcomes = Run(settings, {"com.a.sys", "com.a.admin"});
   EXPECT_EQ(outcomes[0].state, State::kDone);
-  EXPECT_EQ(tools_.CallsOf("adb").back(), Shell({"pm", "uninstall", "--user", "0", "com.a.sys"}));
+  EXPECT_EQ(outcomes[0].text, "系统应用，已为当前用户卸载");
+  EXPECT_EQ(outcomes[1].state, State::kFailed);
+  EXPECT_EQ(outcomes[1].text, "Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]");
+  std::vector<Args> removals;
+  for (const Args& call : tools_.CallsOf("adb")) {
+    if (call.size() > 4 && call[3] == "pm" && call[4] == "uninstall") removals.push_back(call);
+  }
+  EXPECT_EQ(removals, (std::vector<Args>{Shell({"pm", "uninstall", "--user", "0", "com.a.sys"})}));
 }
 
 TEST_F(BatchTest, ExtractSavesEachApkAndReportsTheFailedPull) {

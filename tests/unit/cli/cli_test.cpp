@@ -32,8 +32,10 @@ std::string SmallPng() {
 
 class CliTest : public ::testing::Test {
  protected:
-  // Without a rule the fake adb answers as if no device were attached; these two devices answer quietly.
+  // Without a rule the fake adb answers as if no device were attached; these two devices are listed and
+  // answer quietly.
   CliTest() {
+    tools.On("adb", {"devices"}).Prints(kTwoDevices);
     tools.On("adb", {"-s", "A1"}).Prints("");
     tools.On("adb", {"-s", "B2"}).Prints("");
   }
@@ -55,6 +57,12 @@ class CliTest : public ::testing::Test {
       if (!call.empty() && call.back() == "-s") serials.push_back("<missing>");
     }
     return serials;
+  }
+  // The adb calls that went to a device (the listing left out).
+  std::vector<Args> DeviceCalls() const {
+    std::vector<Args> calls = tools.CallsOf("adb");
+    std::erase(calls, Args{"devices"});
+    return calls;
   }
 
   FakeToolFolder tools;
@@ -86,18 +94,25 @@ TEST_F(CliTest, DevicesListsEveryEntryAsJson) {
   EXPECT_EQ(text.out.find('{'), std::string::npos);
 }
 
-TEST_F(CliTest, WithoutSerialTheOneAttachedDeviceIsUsedAndOtherwiseNothingRuns) {
+TEST_F(CliTest, WithoutSerialTheOneReadyDeviceIsUsedAndOtherwiseNothingRuns) {
   struct Case {
     const char* name;
     const char* listing;
     int status;
-    const char* message;  // part of the error text
+    const char* message;  // part of the error text, or the note on standard error ("" for none)
   };
   const Case cases[] = {
       {"one device", kOneDevice, kExitOk, ""},
+      {"one ready, one offline", "List of devices attached\nB2\toffline\nA1\tdevice\n\n", kExitOk,
+       "bridgewick-cli: using A1, the only device ready (B2 is offline)\n"},
       {"none", "List of devices attached\n\n", kExitNoDevice, "no device is attached"},
       {"several", kTwoDevices, kExitNoDevice, "several devices are attached (A1, B2)"},
-      {"not authorised", "List of devices attached\nA1\tunauthorized\n\n", kExitNoDevice, "unauthorized"},
+      {"several and one offline", "List of devices attached\nA1\tdevice\nC3\toffline\nB2\tdevice\n\n",
+       kExitNoDevice, "several devices are attached (A1, C3, B2)"},
+      {"not authorised", "List of devices attached\nA1\tunauthorized\n\n", kExitNoDevice,
+       "device A1 is unauthorized, not ready"},
+      {"none ready", "List of devices attached\nA1\tunauthorized\nB2\toffline\n\n", kExitNoDevice,
+       "no device is ready (A1 is unauthorized, B2 is offline)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,8 +121,8 @@ TEST_F(CliTest, WithoutSerialTheOneAttachedDeviceIsUsedAndOtherwiseNothingRuns) 
     const CliResult result = Run({"key", "3"});
     EXPECT_EQ(result.status, c.status);
     if (c.status == kExitOk) {
-      EXPECT_EQ(tools.CallsOf("adb").back(), (Args{"-s", "A1", "shell", "input", "keyevent", "3"}));
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(DeviceCalls(), (std::vector<Args>{{"-s", "A1", "shell", "input", "keyevent", "3"}}));
+      EXPECT_EQ(result.err, c.message);
     } else {
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
       EXPECT_EQ(result.out, "");
@@ -116,11 +131,28 @@ TEST_F(CliTest, WithoutSerialTheOneAttachedDeviceIsUsedAndOtherwiseNothingRuns) 
   }
 }
 
-TEST_F(CliTest, AGivenSerialIsUsedAsIsAndAnEmptyOneNeverReachesAdb) {
-  tools.On("adb", {"devices"}).Prints(kTwoDevices);
+TEST_F(CliTest, AGivenSerialIsUsedWhenListedReadyAndAnEmptyOneNeverReachesAdb) {
+  tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\nB2\tdevice\nC3\toffline\n\n");
   CliResult result = Run({"key", "-s", "B2", "4"});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_EQ(tools.CallsOf("adb"), (std::vector<Args>{{"-s", "B2", "shell", "input", "keyevent", "4"}}));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(tools.CallsOf("adb"),
+            (std::vector<Args>{{"devices"}, {"-s", "B2", "shell", "input", "keyevent", "4"}}));
+
+  // A serial that is not listed, or not ready, is "no device to work on", and nothing reaches a device.
+  const struct {
+    const char* serial;
+    const char* message;
+  } absent[] = {{"Z9", "device Z9 is not attached"}, {"C3", "device C3 is offline, not ready"}};
+  for (const auto& c : absent) {
+    SCOPED_TRACE(c.serial);
+    tools.ClearCalls();
+    result = Run({"key", "-s", c.serial, "4"});
+    EXPECT_EQ(result.status, kExitNoDevice);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(DeviceCalls(), std::vector<Args>{});
+  }
 
   tools.ClearCalls();
   const std::vector<Args> refused = {
@@ -171,8 +203,7 @@ TEST_F(CliTest, CommandsSendWhatThePagesSend) {
     const CliResult result = Run(c.args);
     EXPECT_EQ(result.status, kExitOk) << result.err;
     EXPECT_EQ(result.out, std::string(c.json) + "\n");
-    ASSERT_EQ(tools.CallsOf("adb").size(), 1u);
-    EXPECT_EQ(tools.CallsOf("adb")[0], c.adb_call);
+    EXPECT_EQ(DeviceCalls(), std::vector<Args>{c.adb_call});
   }
 }
 
@@ -200,7 +231,11 @@ TEST_F(CliTest, WrongInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(tools.Calls(), std::vector<Args>{});
-  EXPECT_EQ(Run({"--help"}).status, kExitOk);
+  const CliResult help = Run({"--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  // Scripts read the statuses there: each one the program gives is named.
+  for (int status : {kExitOk, kExitFailed, kExitUsage, kExitNoDevice})
+    EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
 }
 
 TEST_F(CliTest, ToolFailuresGiveNonZeroWithTheToolsText) {
@@ -270,10 +305,16 @@ TEST_F(CliTest, FastbootSizeReadsTheAnswerOfTheOneFastbootDevice) {
                         "\n");
   EXPECT_EQ(Run({"--text", "fastboot-size", "-s", "F9"}).out, "119.235653632 GB\n");
 
+  // Nothing listed: neither the one device nor the one named is there, and fastboot is not asked to wait.
   tools.On("fastboot", {"devices"}).Prints("");
-  result = Run({"fastboot-size"});
-  EXPECT_EQ(result.status, kExitNoDevice);
-  EXPECT_NE(result.err.find("fastboot mode"), std::string::npos);
+  for (const Args& args : std::vector<Args>{{"fastboot-size"}, {"fastboot-size", "-s", "F9"}}) {
+    tools.ClearCalls();
+    result = Run(args);
+    EXPECT_EQ(result.status, kExitNoDevice);
+    EXPECT_NE(result.err.find("fastboot mode"), std::string::npos) << result.err;
+    EXPECT_EQ(tools.CallsOf("fastboot"), std::vector<Args>{{"devices"}});
+  }
+  tools.On("fastboot", {"devices"}).Prints("F9\tfastboot\n");
 
   tools.On("fastboot", {"-s", "F9", "getvar"}).PrintsToStderr("getvar:partition-size:userdata FAILED\n");
   result = Run({"fastboot-size", "-s", "F9"});
@@ -340,14 +381,21 @@ TEST_F(CliTest, InstallCallsTheInstallRoutineWithTheChosenOptions) {
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_NE(result.err.find("INSTALL_FAILED_VERSION_DOWNGRADE"), std::string::npos) << result.err;
 
-  // A file that is not an APK never reaches the package manager; a missing one runs nothing.
-  tools.ClearCalls();
+  // A file that is not an APK is said to be one before any device is looked for, whatever is attached;
+  // a missing one runs nothing.
   ASSERT_TRUE(testing::WriteTextFile(work.File("notes.apk"), "plain text"));
-  result = Run({"install", "-s", "A1", work.File("notes.apk")});
-  EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_NE(result.err.find("not-apk"), std::string::npos) << result.err;
-  for (const Args& call : tools.CallsOf("adb"))
-    EXPECT_EQ(std::find(call.begin(), call.end(), "pm"), call.end());
+  for (const char* listing : {kOneDevice, kTwoDevices, "List of devices attached\n\n"}) {
+    tools.On("adb", {"devices"}).Prints(listing);
+    for (const Args& args : std::vector<Args>{{"install", "-s", "A1", work.File("notes.apk")},
+                                              {"install", work.File("notes.apk")}}) {
+      SCOPED_TRACE(std::string(listing) + " " + std::to_string(args.size()));
+      tools.ClearCalls();
+      result = Run(args);
+      EXPECT_EQ(result.status, kExitFailed);
+      EXPECT_NE(result.err.find("not-apk"), std::string::npos) << result.err;
+      EXPECT_EQ(tools.CallsOf("adb"), std::vector<Args>{});
+    }
+  }
   tools.ClearCalls();
   result = Run({"install", "-s", "A1", work.File("missing.apk")});
   EXPECT_EQ(result.status, kExitUsage);
@@ -356,11 +404,15 @@ TEST_F(CliTest, InstallCallsTheInstallRoutineWithTheChosenOptions) {
 }
 
 TEST_F(CliTest, InfoOfAnUnreachableDeviceFailsWithTheReason) {
-  tools.On("adb", {"-s", "Z9"}).PrintsToStderr("error: device 'Z9' not found\n").Exits(1);
-  const CliResult result = Run({"info", "-s", "Z9"});
+  tools.On("adb", {"-s", "B2"}).PrintsToStderr("error: device 'B2' not found\n").Exits(1);
+  CliResult result = Run({"info", "-s", "B2"});  // listed, gone by the time it is asked
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("no device information"), std::string::npos) << result.err;
+
+  result = Run({"info", "-s", "Z9"});
+  EXPECT_EQ(result.status, kExitNoDevice);
+  EXPECT_NE(result.err.find("device Z9 is not attached"), std::string::npos) << result.err;
 }
 
 TEST_F(CliTest, SystemAppsAreListedWithTheirLabelAndItsSource) {

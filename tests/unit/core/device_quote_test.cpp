@@ -74,7 +74,10 @@ TEST(IsAndroidPackageNameTest, FollowsTheGrammar) {
       {"a.b", true},
       {"com.Example_1.x9", true},
       {"com.example.Error_2", true},
-      {"com", false},  // one segment
+      {"android", true},  // the framework: the one package of one segment
+      {"com", false},     // one segment
+      {"androidx", false},
+      {"Android", false},
       {"", false},
       {"com.", false},  // empty segment
       {".com.example", false},
