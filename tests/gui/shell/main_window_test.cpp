@@ -165,10 +165,16 @@ void MainWindowTest::FrameHasTheNamedControlsAndPages() {
   QCOMPARE(h.Get<QStackedWidget>("主选择夹")->count(), 13);
   QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->count(), 10);
   QCOMPARE(h.Get<QStackedWidget>("选择夹_设置")->count(), 4);
-  QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->widget(3)->windowTitle(), U("电池"));
+  QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->widget(3)->windowTitle(), U("按键"));
   auto* choices = h.Get<QListWidget>("工具选择");
   QCOMPARE(choices->count(), 7);
   QCOMPARE(choices->item(3)->text(), U("按键"));
+  // Each entry leads to a tab headed as the entry reads.
+  for (int row = 0; row < choices->count(); ++row) {
+    QWidget* tab =
+        h.Get<QStackedWidget>("选择夹_工具")->widget(choices->item(row)->data(Qt::UserRole).toInt());
+    QCOMPARE(tab->findChild<QLabel*>(U("标签_工具页标题"))->text(), choices->item(row)->text());
+  }
   QCOMPARE(h.Get<QListWidget>("图标列表框_设置")->count(), 4);
   QCOMPARE(h.Get<QListWidget>("图标列表框_作者名单")->count(), 8);
   const std::pair<const char*, const char*> titles[] = {
