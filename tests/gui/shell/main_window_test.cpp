@@ -477,11 +477,26 @@ void MainWindowTest::SettingHandlersRewriteTheirLine() {
   h.Get<QLineEdit>("编辑框EX3")->setText("192.168.0.8:5555");
   h.Get<QPushButton>("超级按钮EX2")->click();
   QCOMPARE(h.OptionLine(4), std::string("AutoConnect=192.168.0.8:5555"));
+  h.Get<QLineEdit>("编辑框EX3")->setText(" 192.168.0.9 ");
+  h.Get<QPushButton>("超级按钮EX2")->click();
+  QCOMPARE(h.OptionLine(4), std::string("AutoConnect=192.168.0.9:5555"));
   h.Get<QLineEdit>("编辑框EX3")->clear();
   h.Get<SlideSwitch>("滑动按钮EX1")->click();
   h.Get<QPushButton>("超级按钮EX2")->click();
   QCOMPARE(h.OptionLine(4), std::string("AutoConnect=NONE"));
   QVERIFY(h.ui.CallsOf(UiCallKind::kMessageBox).empty());
+  // An address the wireless page would refuse is refused here too, saying why, and the line stays.
+  for (const char* wrong : {"127.0.0.1:99999", "bad host!", "192.168.0.8:0", "[::1"}) {
+    h.ui.ClearCalls();
+    h.ui.AnswerNext(bw::core::MsgAnswer::kOk);
+    h.Get<QLineEdit>("编辑框EX3")->setText(U(wrong));
+    h.Get<QPushButton>("超级按钮EX2")->click();
+    QCOMPARE(h.OptionLine(4), std::string("AutoConnect=NONE"));
+    const auto boxes = h.ui.CallsOf(UiCallKind::kMessageBox);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].title, std::string("错误"));
+    QVERIFY2(boxes[0].text.find("无效") != std::string::npos, boxes[0].text.c_str());
+  }
   QVERIFY(h.exits.empty());
   // The file keeps its ten lines, each ended by CR LF.
   const std::string file = ReadFile(bw::core::OptionFilePath(h.globals.RunDir));
