@@ -1,5 +1,6 @@
 #include "input/screen_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
@@ -11,6 +12,17 @@ int LeadingNumber(std::string_view text) {
   const long value = core::LeadingInteger(text);
   // No screen has such a side; a garbled label reads as unknown.
   return value < 0 || value > 1'000'000 ? 0 : static_cast<int>(value);
+}
+
+// The panel keeps its gap to the preview; the preview ends where the initial one does.
+void KeepPanelInView(double aspect, PreviewLayout* layout) {
+  const PreviewLayout start;
+  const int gap = start.left - start.panel_left;
+  layout->panel_left = kPanelMinLeft;
+  layout->left = kPanelMinLeft + gap;
+  layout->width = start.left + start.width - layout->left;
+  layout->height = std::min(start.height, static_cast<int>(std::trunc((layout->width + 5) / aspect)));
+  layout->top = start.top + (start.height - layout->height) / 2;
 }
 
 }  // namespace
@@ -34,6 +46,7 @@ PreviewLayout FitPreview(Resolution device, const PreviewLayout& current) {
     if (k == 200) fitted.top = 55;
     fitted.left = 385 - (fitted.width - k);
     fitted.panel_left = 165 - (fitted.width - k);
+    if (fitted.panel_left < kPanelMinLeft) KeepPanelInView(w / h, &fitted);
   } else {
     fitted.height = 256;
     fitted.width = static_cast<int>(std::trunc(w * 256 / h - 5));

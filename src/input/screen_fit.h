@@ -19,6 +19,8 @@ struct Resolution {
 // digits reads 0.
 Resolution ParseResolution(std::string_view label);
 
+inline constexpr int kPanelMinLeft = 8;
+
 struct PreviewLayout {
   int left = 385;
   int top = 25;
@@ -28,10 +30,12 @@ struct PreviewLayout {
   bool operator==(const PreviewLayout&) const = default;
 };
 
-// The layout for a device of the given resolution, starting from the initial one: landscape wider than 2:1
+// The layout for a screen of the given size, starting from the initial one: landscape wider than 2:1
 // gets height 200 at top 55, other landscape and portrait height 256; the width follows the aspect ratio
 // (less 5 pixels), and in landscape the preview and the panel move left by what the width exceeds the
-// height. A square or unknown resolution (W = H, e.g. 0x0) keeps `current`.
+// height. Where that would push the panel left of kPanelMinLeft (out of its group, hiding its mode combo),
+// the panel stays at kPanelMinLeft and the preview takes the room to its right, its height following the
+// aspect ratio, centred on the 256-pixel band. A square or unknown size (W = H, e.g. 0x0) keeps `current`.
 PreviewLayout FitPreview(Resolution device, const PreviewLayout& current);
 
 struct DevicePoint {

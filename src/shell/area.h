@@ -150,6 +150,8 @@ struct ToolsTabSpec {
   const char* entry = nullptr;
   // The one tab shown, without the list, while the current device is in fastboot mode.
   bool fastboot_mode = false;
+  // For a tab without an entry: the tab whose entry stays highlighted while this one shows (-1: none).
+  int under = -1;
 };
 
 // The sections of the settings page other areas add rows to.

@@ -234,11 +234,9 @@ void MainWindow::SelectToolsTab(int tab) { tools_tabs_->setCurrentIndex(tab); }
 
 void MainWindow::ShowToolsTab(int tab) {
   SelectToolsTab(tab);
-  for (int row = 0; row < tools_list_->count(); ++row) {
-    if (tools_list_->item(row)->data(Qt::UserRole).toInt() == tab) {
-      const QSignalBlocker quiet(tools_list_);
-      tools_list_->setCurrentRow(row);
-    }
+  if (const auto row = entry_rows_.find(tab); row != entry_rows_.end()) {
+    const QSignalBlocker quiet(tools_list_);
+    tools_list_->setCurrentRow(row->second);
   }
 }
 

@@ -33,6 +33,10 @@ struct MainWindowServices {
   std::unique_ptr<core::PageAnimators> animators;
 };
 
+// Where the tab stack of the tools page stands beside the list.
+inline constexpr int kToolsTabsLeft = 136;
+inline constexpr int kToolsTabsWidth = 664;
+
 class MainWindow : public QWidget, public Frame {
   Q_OBJECT
 
@@ -60,7 +64,7 @@ class MainWindow : public QWidget, public Frame {
 
   int CurrentPage() const override;
   void SelectPage(int page) override;
-  // Only the tab stack; ShowToolsTab also highlights its list entry.
+  // Only the tab stack; ShowToolsTab also highlights its list entry (or the entry of the tab it is under).
   void SelectToolsTab(int tab);
   void ShowToolsTab(int tab) override;
   QWidget* Page(int page) const;
@@ -85,6 +89,8 @@ class MainWindow : public QWidget, public Frame {
   void GoBack();
   void OpenPage(int page) override;
   void SlideToolsIn() override;
+  // The list and the tab stack for the current device: the fastboot tab alone, centred and whole, while a
+  // fastboot device is current; otherwise the list and the tab its highlighted entry names.
   void LayoutToolsPage();
   void OpenToolsFromHome();
   void StartSlide(int animator, QWidget* widget, int from, int to, int duration_ms,
@@ -132,6 +138,8 @@ class MainWindow : public QWidget, public Frame {
   QLabel* home_quote_ = nullptr;          // 标签_一言
   QListWidget* tools_list_ = nullptr;     // 工具选择
   int fastboot_tab_ = -1;
+  bool fastboot_layout_ = false;   // the fastboot tab is shown alone for the current device
+  std::map<int, int> entry_rows_;  // tab → the row of 工具选择 highlighted while it shows
   QObject* mover_ = nullptr;
   DeviceFacts* device_facts_ = nullptr;
   QTimer* clock_ = nullptr;         // 时钟1

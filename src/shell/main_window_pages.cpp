@@ -52,10 +52,17 @@ void MainWindow::BuildToolsPage(QWidget* page) {
   }
   tools_list_ = PlaceChoiceList(page, "工具选择", entries, QRect(-5, 44, 136, 408));
   for (int row = 0; row < tools_list_->count(); ++row) {
-    tools_list_->item(row)->setData(Qt::UserRole, entry_tabs[static_cast<size_t>(row)]);
+    const int tab = entry_tabs[static_cast<size_t>(row)];
+    tools_list_->item(row)->setData(Qt::UserRole, tab);
+    entry_rows_[tab] = row;
+  }
+  for (const auto& [index, tab] : by_index) {
+    if (tab->entry != nullptr || tab->under < 0) continue;
+    if (const auto row = entry_rows_.find(tab->under); row != entry_rows_.end())
+      entry_rows_[index] = row->second;
   }
   if (tools_list_->count() > 0) tools_list_->setCurrentRow(0);
-  tools_tabs_ = Place<QStackedWidget>(page, "选择夹_工具", QRect(136, 44, 664, 408));
+  tools_tabs_ = Place<QStackedWidget>(page, "选择夹_工具", QRect(kToolsTabsLeft, 44, kToolsTabsWidth, 408));
   // Each tab gets its frame here; the areas give it a caption and fill it.
   for (int i = 0; i < tab_count; ++i) {
     auto* tab = new QWidget(tools_tabs_);

@@ -69,7 +69,7 @@ void MainWindow::SlideToolsIn() {
   MoveLeft(tools_tabs_, 800);
   SelectPage(kToolsPage);
   StartSlide(core::PageAnimators::kSlideFirstStage, choices, -500, -5, kPageMs, [this] {
-    StartSlide(core::PageAnimators::kSlideSecondStage, tools_tabs_, 800, 136, kPageMs,
+    StartSlide(core::PageAnimators::kSlideSecondStage, tools_tabs_, 800, kToolsTabsLeft, kPageMs,
                [this] { LayoutToolsPage(); });
   });
 }
@@ -116,14 +116,22 @@ void MainWindow::GoBack() {
 
 void MainWindow::LayoutToolsPage() {
   QWidget* choices = tools_list_;
-  if (globals().Current.Get().fastboot && fastboot_tab_ >= 0) {
+  const bool fastboot = globals().Current.Get().fastboot && fastboot_tab_ >= 0;
+  if (fastboot) {
     choices->hide();
     SelectToolsTab(fastboot_tab_);
-    tools_tabs_->setGeometry(0, tools_tabs_->y(), 480, tools_tabs_->height());
+    // Without the list the tab keeps its width, so its frame is whole.
+    tools_tabs_->setGeometry((width() - kToolsTabsWidth) / 2, tools_tabs_->y(), kToolsTabsWidth,
+                             tools_tabs_->height());
   } else {
     choices->show();
-    tools_tabs_->setGeometry(136, tools_tabs_->y(), 664, tools_tabs_->height());
+    tools_tabs_->setGeometry(kToolsTabsLeft, tools_tabs_->y(), kToolsTabsWidth, tools_tabs_->height());
+    // The fastboot tab was shown for the device, not chosen: the highlighted entry's tab comes back.
+    if (fastboot_layout_ && tools_list_->currentItem() != nullptr) {
+      SelectToolsTab(tools_list_->currentItem()->data(Qt::UserRole).toInt());
+    }
   }
+  fastboot_layout_ = fastboot;
 }
 
 void MainWindow::OpenToolsFromHome() {
@@ -150,6 +158,10 @@ void MainWindow::ConnectNavigation() {
   on_click("关闭", [this] { CloseProgram(); });
   // An entry names its tab. A click on the entry already highlighted (from a sub-page such as the app list)
   // changes no row but still means "show this page".
+  // A device entering or leaving fastboot mode changes the tools page in view.
+  connect(context_.device, &CurrentDeviceSignal::changed, this, [this] {
+    if (CurrentPage() == kToolsPage) LayoutToolsPage();
+  });
   connect(tools_list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item != nullptr) SelectToolsTab(item->data(Qt::UserRole).toInt());
   });

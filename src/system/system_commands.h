@@ -39,6 +39,19 @@ std::string CaptivePortalCheckUrl(const char* environment_value);
 inline constexpr const char* kDeviceModulePrefix = "bw-module-";
 inline constexpr const char* kDeviceModuleExtension = ".zip";
 
+// Whether the device gives root, asked without changing anything: the script (for the device's shell, mksh
+// on Android) runs `su -c id` and prints kRootYes when su answered uid 0, otherwise kRootNo (no su, su
+// refused by its manager, or an su that does not give root).
+inline constexpr const char* kRootYes = "bw-root:yes";
+inline constexpr const char* kRootNo = "bw-root:no";
+std::string RootCheckScript();
+// "adb -s SERIAL shell <RootCheckScript>".
+core::Command RootCheckCommand(const std::string& tool_dir, const std::string& serial);
+enum class RootAnswer { kRoot, kNoRoot, kNoAnswer };
+// A line reading exactly kRootYes or kRootNo decides (\n, \r\n or \r\r\n line ends); without one (adb's
+// own error, a cut-off run) the device did not answer.
+RootAnswer ReadRootCheck(std::string_view output);
+
 // True when adb's answer shows the command failed ("error:", "Failure", "Exception", "not found", "denied",
 // "Permission denied", "inaccessible"), as the success messages are only shown without such a sign.
 bool AdbAnswerFailed(std::string_view output);

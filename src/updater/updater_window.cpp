@@ -57,6 +57,7 @@ UpdaterWindow::UpdaterWindow(fs::path run_dir, WindowHooks hooks, QWidget* paren
   title->setFont(title_font);
 
   auto* note = new QLabel("这不需要很长时间。", this);
+  note_ = note;
   note->setObjectName("标签2");
   note->setGeometry(36, 38, 120, 14);
   QFont note_font(family);
@@ -100,6 +101,16 @@ void UpdaterWindow::Created() {
   QPointer<UpdaterWindow> self(this);
   std::thread([state, self, has_package, run_dir = run_dir_] {
     ApplyOptions options;
+    options.on_waiting = [state, self] {
+      QCoreApplication* app = QCoreApplication::instance();
+      if (app == nullptr || state->cancelled) return;
+      QMetaObject::invokeMethod(
+          app,
+          [self] {
+            if (self) self->ShowWaiting();
+          },
+          Qt::QueuedConnection);
+    };
     options.may_proceed = [state] {
       if (state->cancelled) return false;
       state->replacing = true;
@@ -117,6 +128,15 @@ void UpdaterWindow::Created() {
         },
         Qt::QueuedConnection);
   }).detach();
+}
+
+void UpdaterWindow::ShowWaiting() {
+  // The wait has no end of its own: the user has to know what to close.
+  setFixedSize(192, 112);
+  note_->setWordWrap(true);
+  note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  note_->setGeometry(12, 38, 168, 66);
+  note_->setText(kWaitingText);
 }
 
 void UpdaterWindow::Finish(const ApplyResult& result) {

@@ -12,6 +12,7 @@
 #include "updater/package_apply.h"
 
 class QCloseEvent;
+class QLabel;
 class QShowEvent;
 
 namespace bw::updater {
@@ -24,6 +25,10 @@ struct WindowHooks {
   // Ends the program.
   std::function<void()> end_program;
 };
+
+// What the note says while a Bridgewick window of the folder is still open.
+inline const char kWaitingText[] =
+    "正在等待所有Bridgewick窗口关闭（包括主窗口和快速安装窗口）。请关闭它们，更新随后会自动继续。";
 
 // The real error box, StartDetached and QCoreApplication::quit.
 WindowHooks DefaultWindowHooks();
@@ -48,11 +53,14 @@ class UpdaterWindow : public QWidget {
 
  private:
   void Created();
+  // A main program still runs from the folder: the note says the update waits for every window to close.
+  void ShowWaiting();
   void Finish(const ApplyResult& result);
 
   std::filesystem::path run_dir_;
   WindowHooks hooks_;
   bool created_ = false;
+  QLabel* note_ = nullptr;
   // Shared with the worker, which may still be waiting for the main program when the window goes.
   struct WorkerState {
     std::atomic<bool> cancelled{false};

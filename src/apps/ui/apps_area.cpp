@@ -85,13 +85,17 @@ void RegisterAppsArea(shell::Frame& frame, const shell::AreaContext& context, sh
     };
     return services;
   };
-  registry.AddToolsTab({kAppListTab, "应用列表", [&frame, list_services, app_tab](QWidget* tab) {
+  // Both are reached from the app tab, whose entry stays highlighted while they show.
+  registry.AddToolsTab({kAppListTab, "应用列表",
+                        [&frame, list_services, app_tab](QWidget* tab) {
                           app_tab->lists = new AppListsPage(tab, list_services(), tab);
                           QObject::connect(&frame.device_facts(), &shell::DeviceFacts::deviceUnreadable,
                                            app_tab->lists, &AppListsPage::ClearAppLists);
-                        }});
+                        },
+                        nullptr, false, kAppTab});
   registry.AddToolsTab({kProcessTab, "后台管理",
-                        [list_services](QWidget* tab) { new ProcessPage(tab, list_services(), tab); }});
+                        [list_services](QWidget* tab) { new ProcessPage(tab, list_services(), tab); },
+                        nullptr, false, kAppTab});
   // The .apk association, on the tools section of the settings page.
   registry.AddSettingsRow({shell::SettingsSection::kTools, 1, 44, [&context](QWidget* section, int top) {
                              new AssociationButton(section, top, *context.globals, *context.ui,

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/adb_commands.h"
@@ -19,6 +20,7 @@
 #include "device/ui/device_info_page.h"
 #include "device/ui/device_list_controller.h"
 #include "device/ui/wireless_page.h"
+#include "device/wireless.h"
 #include "shell/background_jobs.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
@@ -85,9 +87,19 @@ class DeviceArea : public QObject {
   }
 
   void SaveAutoConnect() {
-    const std::string address = auto_connect_box_->text().toStdString();
-    std::string line = "AutoConnect=" + address;
-    if (address.empty()) line = wsa_switch_->isChecked() ? "AutoConnect=WSA" : "AutoConnect=NONE";
+    const std::string typed = auto_connect_box_->text().trimmed().toStdString();
+    std::string line = wsa_switch_->isChecked() ? "AutoConnect=WSA" : "AutoConnect=NONE";
+    if (!typed.empty()) {
+      // Checked as the wireless page checks an address: a wrong one would only fail at every start.
+      std::string error;
+      const std::optional<NetworkAddress> address = ParseNetworkAddress(typed, &error);
+      if (!address) {
+        context_.ui->MessageBox(error + "\n自动连接的地址未保存。", "错误", core::mb::kIconError);
+        return;
+      }
+      // "host:port" in full, so a host named WSA or NONE is not read as those words.
+      line = "AutoConnect=" + address->ToString();
+    }
     core::Globals& g = *context_.globals;
     core::SetOptionLine(g.OptionLines, core::kAutoConnectLine, line);
     if (!core::SaveOptions(g.RunDir, g.OptionLines)) {

@@ -57,7 +57,7 @@ void RegisterInputArea(shell::Frame& frame, const shell::AreaContext& context,
                         },
                         "屏幕"});
   registry.AddToolsTab(
-      {kKeysTab, "电池",
+      {kKeysTab, "按键",
        [&frame, &context](QWidget* tab) { new KeysControls(tab, Services(frame, context), tab); }, "按键"});
   registry.OnClosing([built] {
     if (built->capture_timer) built->capture_timer->stop();

@@ -111,10 +111,13 @@ void TouchPanel::TouchModeChanged(int) {
   mode_pages_->setCurrentIndex(page);
 }
 
-Resolution TouchPanel::DeviceResolution() const { return ParseResolution(S(resolution_label_->text())); }
+Resolution TouchPanel::PictureSize() const {
+  if (shown_size_.width > 0 && shown_size_.height > 0) return shown_size_;
+  return ParseResolution(S(resolution_label_->text()));
+}
 
 DevicePoint TouchPanel::PointAt(QPoint at) const {
-  return ToDevicePoint(at.x(), at.y(), preview_->width(), preview_->height(), DeviceResolution());
+  return ToDevicePoint(at.x(), at.y(), preview_->width(), preview_->height(), PictureSize());
 }
 
 void TouchPanel::StartCapture(const std::string& serial, bool save) {
@@ -141,15 +144,18 @@ void TouchPanel::StartCapture(const std::string& serial, bool save) {
 }
 
 void TouchPanel::ShowCapture(const CaptureResult& result) {
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(result.path), "PNG")) return;
+  // The picture is what the user points at: the preview takes its shape, and its points are scaled to it.
+  shown_size_ = {picture.width(), picture.height()};
   const PreviewLayout current{preview_->x(), preview_->y(), preview_->width(), preview_->height(),
                               panel_->x()};
-  const PreviewLayout fitted = FitPreview(DeviceResolution(), current);
+  const PreviewLayout fitted = FitPreview(shown_size_, current);
   if (!(fitted == current)) {
     preview_->setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
     panel_->move(fitted.panel_left, panel_->y());
   }
-  QPixmap picture;
-  if (picture.load(QString::fromStdString(result.path), "PNG")) preview_->setPixmap(picture);
+  preview_->setPixmap(picture);
 }
 
 void TouchPanel::KeepScreenshot(const CaptureResult& result) {

@@ -1,10 +1,10 @@
 // The touch group "虚拟触控": the screen preview, its control panel (drag strip, touch mode and its
 // settings pages, coordinate read-out, save button, auto-capture switch and timer), and what a press on the
-// preview sends: a tap, a long press, or a swipe between two pressed points. Captures and touches run on a
-// worker; a capture never overlaps another one started by the timer (a tick that finds one running is
-// skipped), and "截图成功" is told only when a new picture was taken. Auto capture belongs to the device it
-// was started for: it captures that device only and stops, with a notice, once that device is no longer the
-// current one.
+// preview sends: a tap, a long press, or a swipe between two pressed points, scaled to the shown picture.
+// Captures and touches run on a worker; a capture never overlaps another one started by the timer (a tick
+// that finds one running is skipped), and "截图成功" is told only when a new picture was taken. Auto capture
+// belongs to the device it was started for: it captures that device only and stops, with a notice, once that
+// device is no longer the current one.
 #pragma once
 
 #include <QObject>
@@ -67,7 +67,9 @@ class TouchPanel : public QObject {
   void ShowCapture(const CaptureResult& result);
   void KeepScreenshot(const CaptureResult& result);
   void SendTouch(const core::Command& command);
-  Resolution DeviceResolution() const;
+  // The size a preview point is scaled to: the shown picture's own (what the user points at, whatever the
+  // resolution label says since), or the label's before any picture is shown.
+  Resolution PictureSize() const;
   DevicePoint PointAt(QPoint at) const;
 
   InputServices services_;
@@ -85,6 +87,7 @@ class TouchPanel : public QObject {
   QPushButton* save_button_ = nullptr;
   shell::SlideSwitch* auto_switch_ = nullptr;
   QTimer* timer_ = nullptr;
+  Resolution shown_size_;  // of the picture in the preview; 0x0 before the first
   bool capture_running_ = false;
   std::string auto_serial_;  // the device auto capture runs for; empty when it is off
   core::CancelToken auto_capture_cancel_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "apps/install.h"
 #include "core/adb_commands.h"
@@ -227,6 +228,9 @@ void StorePages::SetState(ListFill& fill, const QString& text) {
 void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capacity, bool clear,
                       std::function<void()> then) {
   if (clear) fill.list->clear();
+  // The request this one replaces will never finish: what waited for it (the search box) waits no more.
+  if (std::function<void()> earlier = std::exchange(fill.then, {})) earlier();
+  fill.then = std::move(then);
   const int generation = ++fill.generation;
   SetState(fill, U("正在加载..."));
   ListFill* target = &fill;
@@ -235,8 +239,7 @@ void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capaci
         const std::string answer = FetchAnswer(*web, request, control.cancel);
         return std::make_pair(!answer.empty(), ParseStoreList(answer, capacity));
       },
-      [this, target, generation,
-       then = std::move(then)](const std::pair<bool, std::vector<StoreEntry>>& result) {
+      [this, target, generation](const std::pair<bool, std::vector<StoreEntry>>& result) {
         if (generation != target->generation) return;
         const auto& [answered, entries] = result;
         SetState(*target, !answered         ? U("无法连接到应用商店服务器")
@@ -247,7 +250,7 @@ void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capaci
           item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(entry.app_id));
         }
         FetchIcons(*target, generation, entries);
-        if (then) then();
+        if (std::function<void()> done = std::exchange(target->then, {})) done();
       }));
 }
 
@@ -307,12 +310,13 @@ void StorePages::LoadBanners() {
 
 void StorePages::LoadAllApps() {
   EnsureBases();
-  search_box_->setEnabled(false);
   list_title_->setText(U("所有应用"));
   Fill(all_apps_, AllAppsRequest(endpoints_.base), kAllAppsCapacity, true,
        [box = QPointer<QLineEdit>(search_box_)] {
          if (box) box->setEnabled(true);
        });
+  // After Fill, which has let go of any earlier request's wait.
+  search_box_->setEnabled(false);
 }
 
 void StorePages::SearchStore() {

@@ -76,7 +76,8 @@ class StorePages : public QObject {
     QListWidget* list = nullptr;
     QLabel* state = nullptr;
     int generation = 0;
-    shell::LatestRun run;  // the list's request, then its icons
+    shell::LatestRun run;        // the list's request, then its icons
+    std::function<void()> then;  // runs once the list's request has ended or been replaced
   };
   void Fill(ListFill& fill, const StoreRequest& request, size_t capacity, bool clear,
             std::function<void()> then = {});

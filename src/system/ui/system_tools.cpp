@@ -49,6 +49,14 @@ constexpr const char* kMagiskWarning =
     "Bridgewick不对因刷入恶意脚本导致的设备变砖承担相关责任。\n"
     "您是否要继续？";
 
+constexpr const char* kNoRootText =
+    "刷入Magisk模块需要root权限，但设备没有授予root权限（设备上没有su，或su的请求被拒绝）。\n"
+    "请确认设备已root并安装了Magisk，并在Magisk中允许“Shell”的超级用户请求后重试。\n"
+    "未向设备推送任何文件。";
+
+// The root check waits this long at most, a grant prompt on the phone included.
+constexpr std::chrono::seconds kRootCheckDeadline{60};
+
 }  // namespace
 
 SystemTools::SystemTools(shell::Frame& frame, const shell::AreaContext& context)
@@ -193,13 +201,46 @@ void SystemTools::FlashMagiskModule() {
   }
   const std::string serial = AdbSerial();
   if (serial.empty()) return;
+  magisk_button_->setEnabled(false);
+  // Nothing is chosen or pushed for a device whose su does not give root: Magisk installs as root only.
+  jobs_.Run(
+      [runner = context_.runner,
+       command = RootCheckCommand(context_.tool_dir(), serial)](const core::RunControl& control) {
+        core::RunControl check = control;
+        check.deadline = kRootCheckDeadline;  // su may wait for the phone's grant prompt
+        return runner->Run(command, check);
+      },
+      [this, serial](const CommandResult& result) {
+        if (result.end == RunEnd::kCancelled) {
+          magisk_button_->setEnabled(true);
+          return;
+        }
+        switch (ReadRootCheck(result.output)) {
+          case RootAnswer::kRoot:
+            ChooseAndFlashModule(serial);
+            return;
+          case RootAnswer::kNoRoot:
+            magisk_button_->setEnabled(true);
+            context_.ui->MessageBox(kNoRootText, "错误", mb::kIconError);
+            return;
+          case RootAnswer::kNoAnswer:
+            magisk_button_->setEnabled(true);
+            ShowFailure("无法确认设备是否已获取root权限，未向设备推送任何文件：", result);
+            return;
+        }
+      });
+}
+
+void SystemTools::ChooseAndFlashModule(const std::string& serial) {
   const std::string module = context_.ui->ChooseOpenFile("请选择模块压缩包：", "压缩文件(*.zip)|*.zip");
-  if (module.empty()) return;
+  if (module.empty()) {
+    magisk_button_->setEnabled(true);
+    return;
+  }
   struct Outcome {
     CommandResult push;
     std::optional<CommandResult> install;
   };
-  magisk_button_->setEnabled(false);
   // Pushed straight from where it lies (the call takes the path as one argument), to a device path in
   // adb's own folder, removed again once Magisk has read it.
   jobs_.Run(

@@ -46,6 +46,8 @@ class SystemTools : public QObject {
   // The serial of the current adb device, or empty after telling the user (through the device guard).
   std::string AdbSerial();
   void ShowFailure(const std::string& what, const core::CommandResult& result);
+  // After the root check: the module file, then push, install as root, and clean up.
+  void ChooseAndFlashModule(const std::string& serial);
 
   shell::Frame& window_;
   const shell::AreaContext& context_;

@@ -44,6 +44,7 @@ const Args kExecOut = {"-s", "X1", "exec-out", "screencap", "-p"};
 
 struct Harness : bw::testing::WindowHarness {
   TouchPanel* panel = nullptr;
+  std::string picture;  // what a capture serves
 
   explicit Harness(const std::string& resolution = "1080x2400") {
     tools.On("adb", Shell({"wm"})).Prints("");
@@ -51,9 +52,9 @@ struct Harness : bw::testing::WindowHarness {
     const size_t x = resolution.find('x');
     tools.OnExactly("adb", Shell({"wm", "size"})).Prints("Physical size: " + resolution + "\n");
     tools.OnExactly("adb", Shell({"wm", "density"})).Prints("Physical density: 440\n");
-    tools.On("adb", kExecOut)
-        .WithDaemonStart()
-        .Prints(Png(std::stoi(resolution.substr(0, x)) / 10, std::stoi(resolution.substr(x + 1)) / 10));
+    // A phone's screencap is as large as its screen.
+    picture = Png(std::stoi(resolution.substr(0, x)), std::stoi(resolution.substr(x + 1)));
+    tools.On("adb", kExecOut).WithDaemonStart().Prints(picture);
     globals.Current.Set({"X1", "device", false});
     Start(false);
     panel = window->findChild<TouchPanel*>();
@@ -107,8 +108,9 @@ class TouchPanelTest : public QObject {
     QTest::addColumn<QRect>("preview");
     QTest::addColumn<int>("panel_left");
     QTest::newRow("portrait") << "1080x2400" << QRect(385, 25, 110, 256) << 165;
-    QTest::newRow("wide landscape") << "2400x1080" << QRect(146, 55, 439, 200) << -74;
-    QTest::newRow("landscape") << "1920x1080" << QRect(191, 25, 450, 256) << -29;
+    // A wide preview would push the panel out of the group: the panel stays in, the preview narrows.
+    QTest::newRow("wide landscape") << "2400x1080" << QRect(228, 59, 413, 188) << 8;
+    QTest::newRow("landscape") << "1920x1080" << QRect(228, 35, 413, 235) << 8;
   }
   void CaptureFitsThePreview() {
     QFETCH(QString, resolution);
@@ -119,6 +121,14 @@ class TouchPanelTest : public QObject {
     QCOMPARE(h.Preview()->geometry(), preview);
     QCOMPARE(h.Left("图片框EX11"), panel_left);
     QVERIFY(!h.Get<QLabel>("屏幕_截取的图像")->pixmap().isNull());
+    // Every control of the panel lies inside the group, clear of the preview.
+    QWidget* group = h.Get<QWidget>("分组框EX4");
+    for (QWidget* control : h.Get<QWidget>("图片框EX11")->findChildren<QWidget*>()) {
+      if (!control->isVisibleTo(group)) continue;
+      const QRect place(control->mapTo(group, QPoint(0, 0)), control->size());
+      QVERIFY2(group->rect().contains(place), qPrintable(control->objectName()));
+      QVERIFY2(!place.intersects(preview), qPrintable(control->objectName()));
+    }
     QCOMPARE(h.Adb(), std::vector<Args>{kExecOut});
   }
 
@@ -132,7 +142,7 @@ class TouchPanelTest : public QObject {
              names[0].c_str());
     std::string kept;
     QVERIFY(bw::core::ReadFileBytes(bw::input::ScreenshotDir(h.globals.RunDir) + names[0], &kept));
-    QCOMPARE(kept, Png(108, 240));
+    QCOMPARE(kept, h.picture);
     const auto notices = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
     QCOMPARE(notices.size(), size_t{1});
     QCOMPARE(notices[0].notice.title, std::string("截图成功"));
@@ -159,6 +169,32 @@ class TouchPanelTest : public QObject {
     QVERIFY(h.Save());
     QVERIFY(h.Press({50, 128}));
     QCOMPARE(h.Adb().back(), Shell({"input", "tap", "490", "1200"}));
+  }
+
+  // The preview shows a picture taken at 1080x2400; the resolution read since says 720x1600 (as after
+  // 修改分辨率). A point on the picture is a point of that picture, until a new one is shown.
+  void TouchFollowsTheShownPictureNotTheResolutionRead() {
+    Harness h;
+    QVERIFY(h.Save());
+    bw::shell::ScreenReading reading;
+    reading.resolution = "720x1600";
+    emit h.window->device_facts().screenRead(reading);
+    QCOMPARE(h.Text("标签_屏幕_当前分辨率"), QString("720x1600"));
+    QVERIFY(h.Press({50, 128}));
+    QCOMPARE(h.Adb().back(), Shell({"input", "tap", "490", "1200"}));
+    h.Mode("长按");
+    QVERIFY(h.Press({50, 128}));
+    QCOMPARE(h.Adb().back(), Shell({"input", "swipe", "490", "1200", "490", "1200", "1000"}));
+    h.panel->PreviewMouseMove({50, 128});
+    QCOMPARE(h.Text("标签EX29"), QString("490,1200"));
+    // The next picture is taken at the new size, and the points follow it.
+    h.tools.On("adb", kExecOut).Prints(Png(720, 1600));
+    QVERIFY(h.Save());
+    QCOMPARE(h.Preview()->size(), QSize(110, 256));
+    h.Mode("划动");
+    QVERIFY(h.Press({50, 128}, false));
+    QVERIFY(h.Press({100, 64}));
+    QCOMPARE(h.Adb().back(), Shell({"input", "swipe", "327", "800", "654", "400", "300"}));
   }
 
   void LongPressIsASwipeThatDoesNotMove() {

@@ -153,18 +153,52 @@ class AreaRegistrationTest : public QObject {
     QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), 1);
   }
 
-  // The tab an area marks for fastboot mode is the one shown, alone, while a fastboot device is current.
+  // The tab an area marks for fastboot mode is the one shown, alone and whole, while a fastboot device is
+  // current, also when the device changes with the tools page in view; a normal device brings back the list
+  // and the tab of its highlighted entry.
   void AFastbootDeviceShowsOnlyTheTabRegisteredForFastbootMode() {
     WindowHarness h;
     h.Start(false);
     h.window->SelectPage(shell::kToolsPage);
+    h.ClickItem("工具选择", 4);
+    auto* list = h.Get<QListWidget>("工具选择");
+    auto* tabs = h.Get<QStackedWidget>("选择夹_工具");
+    QCOMPARE(tabs->currentIndex(), 4);
     h.globals.Current.Set({"F1", "fastboot", true});
-    h.window->LayoutToolsPage();
-    QVERIFY(h.Get<QListWidget>("工具选择")->isHidden());
-    QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), int{shell::kFastbootToolsTab});
+    QTRY_VERIFY(list->isHidden());
+    QCOMPARE(tabs->currentIndex(), int{shell::kFastbootToolsTab});
+    // The tab's title, frame and controls all lie inside the stack, and the stack inside the window.
+    const QRect stack(tabs->mapTo(h.window.get(), QPoint(0, 0)), tabs->size());
+    QVERIFY(h.window->rect().contains(stack));
+    for (QWidget* part : tabs->currentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      QVERIFY2(QRect(QPoint(0, 0), tabs->size()).contains(part->geometry()),
+               qPrintable(part->objectName() + " " + QString::number(part->geometry().right())));
+    }
     h.globals.Current.Set({"X1", "device", false});
+    QTRY_VERIFY(!list->isHidden());
+    QCOMPARE(tabs->currentIndex(), 4);
+    QCOMPARE(list->currentRow(), 4);
+    QCOMPARE(tabs->x(), shell::kToolsTabsLeft);
+    // Chosen from its button with a normal device, the fastboot tab stays through a layout.
+    h.window->ShowToolsTab(shell::kFastbootToolsTab);
     h.window->LayoutToolsPage();
-    QVERIFY(!h.Get<QListWidget>("工具选择")->isHidden());
+    QCOMPARE(tabs->currentIndex(), int{shell::kFastbootToolsTab});
+  }
+
+  // A tab reached from another tab's button highlights that tab's entry, wherever the list stood.
+  void ASubTabHighlightsTheEntryItIsReachedFrom() {
+    WindowHarness h;
+    h.Start(false);
+    h.window->SelectPage(shell::kToolsPage);
+    auto* list = h.Get<QListWidget>("工具选择");
+    for (const int sub_tab : {7, 9}) {
+      h.ClickItem("工具选择", 0);
+      QCOMPARE(list->currentRow(), 0);
+      h.window->ShowToolsTab(sub_tab);
+      QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->currentIndex(), sub_tab);
+      QCOMPARE(list->currentRow(), 1);
+      QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+    }
   }
 
   // A device refresh hung in "adb devices", a watcher and a foreground server, all ignoring SIGTERM and

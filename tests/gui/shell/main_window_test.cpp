@@ -165,10 +165,16 @@ void MainWindowTest::FrameHasTheNamedControlsAndPages() {
   QCOMPARE(h.Get<QStackedWidget>("主选择夹")->count(), 13);
   QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->count(), 10);
   QCOMPARE(h.Get<QStackedWidget>("选择夹_设置")->count(), 4);
-  QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->widget(3)->windowTitle(), U("电池"));
+  QCOMPARE(h.Get<QStackedWidget>("选择夹_工具")->widget(3)->windowTitle(), U("按键"));
   auto* choices = h.Get<QListWidget>("工具选择");
   QCOMPARE(choices->count(), 7);
   QCOMPARE(choices->item(3)->text(), U("按键"));
+  // Each entry leads to a tab headed as the entry reads.
+  for (int row = 0; row < choices->count(); ++row) {
+    QWidget* tab =
+        h.Get<QStackedWidget>("选择夹_工具")->widget(choices->item(row)->data(Qt::UserRole).toInt());
+    QCOMPARE(tab->findChild<QLabel*>(U("标签_工具页标题"))->text(), choices->item(row)->text());
+  }
   QCOMPARE(h.Get<QListWidget>("图标列表框_设置")->count(), 4);
   QCOMPARE(h.Get<QListWidget>("图标列表框_作者名单")->count(), 8);
   const std::pair<const char*, const char*> titles[] = {
@@ -471,11 +477,26 @@ void MainWindowTest::SettingHandlersRewriteTheirLine() {
   h.Get<QLineEdit>("编辑框EX3")->setText("192.168.0.8:5555");
   h.Get<QPushButton>("超级按钮EX2")->click();
   QCOMPARE(h.OptionLine(4), std::string("AutoConnect=192.168.0.8:5555"));
+  h.Get<QLineEdit>("编辑框EX3")->setText(" 192.168.0.9 ");
+  h.Get<QPushButton>("超级按钮EX2")->click();
+  QCOMPARE(h.OptionLine(4), std::string("AutoConnect=192.168.0.9:5555"));
   h.Get<QLineEdit>("编辑框EX3")->clear();
   h.Get<SlideSwitch>("滑动按钮EX1")->click();
   h.Get<QPushButton>("超级按钮EX2")->click();
   QCOMPARE(h.OptionLine(4), std::string("AutoConnect=NONE"));
   QVERIFY(h.ui.CallsOf(UiCallKind::kMessageBox).empty());
+  // An address the wireless page would refuse is refused here too, saying why, and the line stays.
+  for (const char* wrong : {"127.0.0.1:99999", "bad host!", "192.168.0.8:0", "[::1"}) {
+    h.ui.ClearCalls();
+    h.ui.AnswerNext(bw::core::MsgAnswer::kOk);
+    h.Get<QLineEdit>("编辑框EX3")->setText(U(wrong));
+    h.Get<QPushButton>("超级按钮EX2")->click();
+    QCOMPARE(h.OptionLine(4), std::string("AutoConnect=NONE"));
+    const auto boxes = h.ui.CallsOf(UiCallKind::kMessageBox);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].title, std::string("错误"));
+    QVERIFY2(boxes[0].text.find("无效") != std::string::npos, boxes[0].text.c_str());
+  }
   QVERIFY(h.exits.empty());
   // The file keeps its ten lines, each ended by CR LF.
   const std::string file = ReadFile(bw::core::OptionFilePath(h.globals.RunDir));

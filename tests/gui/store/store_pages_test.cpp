@@ -53,7 +53,7 @@ class StoreServer {
            [this](const httplib::Request&, httplib::Response& res) { Answer(res, banners); });
     s.Get("/api/app.php", [this](const httplib::Request& req, httplib::Response& res) {
       Record("app.php " + req.get_param_value("type") + " " + req.get_param_value("content"));
-      WaitIfHeld(req.get_param_value("content"));
+      WaitIfHeld(req.get_param_value("type") == "search" ? req.get_param_value("content") : kAllAppsKey);
       Answer(res, req.get_param_value("type") == "search" ? search : all);
     });
     s.Get("/api/search_pro.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -88,6 +88,8 @@ class StoreServer {
     std::lock_guard lock(mutex_);
     held_keyword_ = keyword;
   }
+  // The all-apps list gets its answer only once the test calls Release.
+  void HoldAllApps() { HoldSearch(kAllAppsKey); }
   void Release() {
     {
       std::lock_guard lock(mutex_);
@@ -133,6 +135,7 @@ class StoreServer {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
   }
+  static constexpr const char* kAllAppsKey = "(all apps)";
   void WaitIfHeld(const std::string& keyword) {
     std::unique_lock lock(mutex_);
     if (!held_keyword_.empty() && keyword == held_keyword_) release_.wait(lock, [this] { return released_; });
@@ -287,6 +290,32 @@ class StorePagesTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(h.List("图标列表框_澄岚商店_所有应用")->item(0)->text().left(5), QStringLiteral("Fresh"));
     QCOMPARE(h.State("图标列表框_澄岚商店_所有应用"), QString());
+  }
+
+  // A search that replaces the all-apps list still loading leaves the search box usable.
+  void aSearchWhileAllAppsLoadLeavesTheSearchBoxEnabled() {
+    StoreServer server;
+    server.search = server.List({{"Found", 7, "/pics/none.png"}});
+    Harness h(server);
+    h.OpenStore();
+    auto* box = h.Get<QLineEdit>("澄岚商店搜索框");
+    QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), kWaitMs);
+    box->setText(QStringLiteral("found"));
+    server.HoldAllApps();
+    h.Get<QPushButton>("超级按钮_澄岚商店_所有应用")->click();
+    QVERIFY(!box->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(server.Count("app.php 0 "), 2, kWaitMs);
+    h.window->SelectPage(bw::shell::kStoreHomePage);
+    h.Get<QPushButton>("超级按钮EX16")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
+    QCOMPARE(h.List("图标列表框_澄岚商店_所有应用")->item(0)->text().left(5), QStringLiteral("Found"));
+    QVERIFY(box->isEnabled());
+    // The replaced request, let go, changes nothing.
+    server.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(h.web.Ended("app.php?type=0"), 2, kWaitMs);
+    QCoreApplication::processEvents();
+    QVERIFY(box->isEnabled());
+    QCOMPARE(h.List("图标列表框_澄岚商店_所有应用")->count(), 1);
   }
 
   void categoriesAskTheDefaultBaseWhateverTheRoute() {

@@ -12,6 +12,7 @@
 #include "core/user_interaction.h"
 #include "fixtures/gui/window_harness.h"
 #include "fixtures/temp_dir.h"
+#include "system/system_commands.h"
 
 using bw::core::MsgAnswer;
 using bw::testing::Args;
@@ -37,7 +38,8 @@ struct Harness : bw::testing::WindowHarness {
     std::vector<Args> ours;
     for (const Args& call : tools.CallsOf("adb")) {
       const bool shell_call = call.size() > 3 && call[2] == "shell";
-      const bool our_shell = shell_call && (call[3] == "settings" || call[3] == "su" || call[3] == "rm");
+      const bool our_shell = shell_call && (call[3] == "settings" || call[3] == "su" || call[3] == "rm" ||
+                                            call[3] == bw::system::RootCheckScript());
       if (call.size() > 2 && (call[2] == "reboot" || call[2] == "push" || our_shell)) ours.push_back(call);
     }
     return ours;
@@ -47,6 +49,9 @@ struct Harness : bw::testing::WindowHarness {
     window->SelectToolsTab(tab);
     QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton);
   }
+  // How the device answers the root check.
+  void AnswersRootCheck(const std::string& output) { tools.OnExactly("adb", RootCheck()).Prints(output); }
+  static Args RootCheck() { return {"-s", "X1", "shell", bw::system::RootCheckScript()}; }
   // Clicks and waits until the button's work is over (it is enabled again).
   bool ClickAndWait(int tab, const char* button) {
     Click(tab, button);
@@ -232,21 +237,39 @@ void SystemToolsTest::MagiskModuleFlashing() {
     QCOMPARE(h.Boxes()[1].text, std::string("您取消了本次操作。"));
     QVERIFY(h.Adb().empty());
   }
-  {  // The chooser cancelled: nothing is sent.
+  {  // The chooser cancelled: only the root check was sent.
     Harness h;
+    h.AnswersRootCheck("bw-root:yes\n");
     h.ui.AnswerNext(MsgAnswer::kYes);
     h.ui.ChooseFileNext("");
-    h.Click(kAdvancedTab, "超级按钮EX18");
+    QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
     QCOMPARE(h.ui.CallsOf(UiCallKind::kChooseOpenFile).size(), size_t{1});
     QCOMPARE(h.ui.CallsOf(UiCallKind::kChooseOpenFile)[0].title, std::string("请选择模块压缩包："));
-    QVERIFY(h.Adb().empty());
+    QCOMPARE(h.Adb(), std::vector<Args>{Harness::RootCheck()});
+  }
+  // A device without root, and one that does not answer: told plainly, before any file is chosen or pushed.
+  const std::pair<const char*, const char*> refusals[] = {{"bw-root:no\n", "需要root权限"},
+                                                          {"error: device offline\n", "root权限"}};
+  for (const auto& [answer, told] : refusals) {
+    Harness h;
+    h.AnswersRootCheck(answer);
+    h.ui.AnswerNext(MsgAnswer::kYes);
+    QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
+    QCOMPARE(h.Boxes().size(), size_t{2});
+    QCOMPARE(h.Boxes()[1].title, std::string("错误"));
+    QVERIFY2(h.Boxes()[1].text.find(told) != std::string::npos, h.Boxes()[1].text.c_str());
+    QVERIFY(h.Boxes()[1].text.find("未向设备推送任何文件") != std::string::npos);
+    QVERIFY(h.ui.CallsOf(UiCallKind::kChooseOpenFile).empty());
+    QCOMPARE(h.Adb(), std::vector<Args>{Harness::RootCheck()});
   }
   bw::testing::TempDir folder;
   const std::string module = folder.File("my 'mod'; rm -rf.zip");
   QVERIFY(bw::testing::WriteTextFile(module, "PK"));
-  {  // Pushed from where it lies, installed as root, removed; Magisk's answer shown unchanged.
+  {  // Root first; then pushed from where it lies, installed as root, removed; Magisk's answer shown
+     // unchanged.
     Harness h;
     const std::string answer = "- Copying zip to temp directory\n- Installing 模块\n- Done\n";
+    h.AnswersRootCheck("bw-root:yes\n");
     h.tools.On("adb", {"-s", "X1", "push"}).Prints("1 file pushed, 0 skipped.\n");
     h.tools.On("adb", {"-s", "X1", "shell", "su"}).Prints(answer);
     h.tools.On("adb", {"-s", "X1", "shell", "rm"}).Prints("");
@@ -255,11 +278,12 @@ void SystemToolsTest::MagiskModuleFlashing() {
     QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
     // The module goes to a device file of this run's own.
-    QCOMPARE(h.Adb().size(), size_t{3});
-    const std::string device_zip = h.Adb()[0].back();
+    QCOMPARE(h.Adb().size(), size_t{4});
+    const std::string device_zip = h.Adb()[1].back();
     QVERIFY(device_zip.rfind(kModuleDevicePrefix, 0) == 0);
     QVERIFY(device_zip.size() > kModuleDevicePrefix.size() + 4);
     const std::vector<Args> expected = {
+        Harness::RootCheck(),
         {"-s", "X1", "push", module, device_zip},
         {"-s", "X1", "shell", "su", "-c", "'magisk --install-module " + device_zip + "'"},
         {"-s", "X1", "shell", "rm", device_zip},
@@ -270,6 +294,7 @@ void SystemToolsTest::MagiskModuleFlashing() {
   }
   {  // A failed push stops before the install and says why.
     Harness h;
+    h.AnswersRootCheck("bw-root:yes\n");
     h.tools.On("adb", {"-s", "X1", "push"})
         .PrintsToStderr("adb: error: failed to get feature set: device 'X1' not found\n")
         .Exits(1);
@@ -278,8 +303,8 @@ void SystemToolsTest::MagiskModuleFlashing() {
     QVERIFY(h.ClickAndWait(kAdvancedTab, "超级按钮EX18"));
     QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{2}, kWaitMs);
     // No install; only the half-pushed file the push may have left is removed.
-    QCOMPARE(h.Adb().size(), size_t{2});
-    QCOMPARE(h.Adb()[1], (Args{"-s", "X1", "shell", "rm", h.Adb()[0].back()}));
+    QCOMPARE(h.Adb().size(), size_t{3});
+    QCOMPARE(h.Adb()[2], (Args{"-s", "X1", "shell", "rm", h.Adb()[1].back()}));
     QCOMPARE(h.Boxes()[1].title, std::string("错误"));
     QVERIFY(h.Boxes()[1].text.find("not found") != std::string::npos);
   }

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
+#include "platform/program_lock.h"
 #include "unit/updater/updater_fixture.h"
 #include "updater/updater_paths.h"
 
@@ -64,6 +66,33 @@ class UpdaterWindowTest : public QObject {
     QVERIFY2(!LabelFontFamily().isEmpty(), "no font with Chinese glyphs is installed");
     QFontMetrics metrics(title->font());
     for (QChar c : QString("正在更新这不需要很长时间")) QVERIFY(metrics.inFont(c));
+  }
+
+  // A Bridgewick window of the folder still open (here its lock, held by the test): the window says what it
+  // waits for, in full, and the update goes on once that window has gone.
+  void whileAWindowIsOpenItSaysWhatItWaitsFor() {
+    testing::ProgramFolder folder;
+    folder.FillContent();
+    QVERIFY(folder.Pack());
+    auto open_window = std::make_unique<platform::ProgramRunLock>(folder.run_dir.string());
+    QVERIFY(open_window->held());
+    Recorded recorded;
+    UpdaterWindow window(folder.run_dir, RecordingHooks(&recorded, false));
+    window.show();
+    auto* note = window.findChild<QLabel*>("标签2");
+    QTRY_COMPARE_WITH_TIMEOUT(note->text(), QString::fromUtf8(kWaitingText), 30000);
+    QVERIFY(note->text().contains("快速安装窗口"));
+    // The whole text is shown inside the window.
+    QVERIFY(window.rect().contains(note->geometry()));
+    const QRect needed =
+        QFontMetrics(note->font())
+            .boundingRect(QRect(0, 0, note->width(), 10000), Qt::TextWordWrap | Qt::AlignLeft, note->text());
+    QVERIFY2(needed.height() <= note->height(), qPrintable(QString::number(needed.height())));
+    QCOMPARE(recorded.ended, 0);
+    open_window.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(recorded.ended, 1, 60000);
+    QVERIFY2(recorded.boxes.isEmpty(), qPrintable(recorded.boxes.join("\n")));
+    QCOMPARE(recorded.started.size(), 1);
   }
 
   void withoutAPackageShowsOnlyTheErrorBoxAndEnds() {

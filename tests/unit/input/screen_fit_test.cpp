@@ -26,16 +26,22 @@ TEST(ParseResolution, ReadsTheNumbersAroundTheFirstAndLastX) {
   }
 }
 
-TEST(FitPreview, FollowsTheAspectRatioAndPushesThePanelLeft) {
+TEST(FitPreview, FollowsTheAspectRatioAndPushesThePanelLeftButNotOutOfView) {
   struct Case {
     Resolution device;
     PreviewLayout layout;
   };
   // left, top, width, height, panel left
   const Case cases[] = {
-      {{1080, 2400}, {385, 25, 110, 256, 165}}, {{2400, 1080}, {146, 55, 439, 200, 165 - 239}},
-      {{1920, 1080}, {191, 25, 450, 256, -29}}, {{720, 1280}, {385, 25, 139, 256, 165}},
-      {{2000, 1000}, {134, 25, 507, 256, -86}},  // exactly 2:1 is not wide
+      {{1080, 2400}, {385, 25, 110, 256, 165}},
+      {{720, 1280}, {385, 25, 139, 256, 165}},
+      {{1200, 1000}, {339, 25, 302, 256, 119}},  // landscape with room for the panel
+      {{1632, 1000}, {229, 25, 412, 256, 9}},    // the widest that leaves the panel where it is pushed
+      // Pushed further, the panel would leave the group (2400x1080: to -74, its mode combo out of view).
+      {{1650, 1000}, {228, 26, 413, 253, kPanelMinLeft}},
+      {{2400, 1080}, {228, 59, 413, 188, kPanelMinLeft}},
+      {{1920, 1080}, {228, 35, 413, 235, kPanelMinLeft}},
+      {{2000, 1000}, {228, 48, 413, 209, kPanelMinLeft}},  // exactly 2:1 is not wide, but still too wide
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.device.width) + "x" + std::to_string(c.device.height));
