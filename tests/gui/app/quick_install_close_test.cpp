@@ -42,8 +42,9 @@ void InstallWhenReady() {
     window->QuickInstallClicked();
     return;
   }
-  QObject::connect(window, &QuickInstallWindow::DevicesFilled, window, [window] { window->QuickInstallClicked(); },
-                   Qt::SingleShotConnection);
+  QObject::connect(
+      window, &QuickInstallWindow::DevicesFilled, window, [window] { window->QuickInstallClicked(); },
+      Qt::SingleShotConnection);
 }
 
 }  // namespace
