@@ -280,7 +280,8 @@ void QuickInstallWindowTest::CancelEndsAtOnceWhileTheCleanUpGoesOn() {
   QTRY_VERIFY_WITH_TIMEOUT(!h.Run()->running(), kWaitMs);
   QCOMPARE(h.Boxes().size(), size_t{2});  // the routine's own end is not told again
   const std::vector<Args> adb = h.tools.CallsOf("adb");
-  const auto push = std::find_if(adb.begin(), adb.end(), [](const Args& call) { return call[2] == "push"; });
+  const auto push = std::find_if(adb.begin(), adb.end(),
+                                 [](const Args& call) { return call.size() > 2 && call[2] == "push"; });
   QVERIFY(push != adb.end() && push->size() == 5);
   QVERIFY(!std::filesystem::exists(std::filesystem::path((*push)[3]).parent_path()));
   QVERIFY(std::find(adb.begin(), adb.end(), Args{"-s", "X1", "shell", "rm", (*push)[4]}) != adb.end());
