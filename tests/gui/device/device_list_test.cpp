@@ -476,10 +476,17 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
     QCOMPARE(h.Kind(i), int(rows[i].kind));
     if (rows[i].colour != 0) QVERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
   }
-  // The dark theme's list: the colours follow its ground (pure red reads at 2.9:1 there).
+  // The dark theme's list: the colours follow its ground (pure red reads at 2.9:1 there), and a light notice
+  // lying over the list is not taken for its ground.
+  auto* notice = new QLabel("设备 B2 暂时无法使用", &h.page);
+  notice->setStyleSheet("background: #ffffdc; color: black;");
+  notice->setGeometry(h.list->geometry().right() - 120, h.list->geometry().bottom() - 60, 160, 70);
+  notice->show();
+  notice->raise();
   h.list->setStyleSheet("QListWidget { background: #232329; color: #f2f2f2; }");
   QCOMPARE(h.list->palette().color(QPalette::Base), QColor("#232329"));
   for (int i = 0; i < 4; ++i) QTRY_VERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
+  delete notice;
   // The blue theme's: a see-through list over a gradient, read where the gradient is lightest.
   h.page.setObjectName("ground");
   h.page.setStyleSheet(
