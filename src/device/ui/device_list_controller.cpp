@@ -60,19 +60,24 @@ bool Above(const QWidget& a, const QWidget& b) {
 // What the list's text is drawn on, as the window draws it: a list can be see-through over a gradient, and
 // a palette does not say so. Read where no entry's text lies (the right edge and below the last entry, not
 // the selection), the ground its own text reads worst on.
-QColor GroundOf(const QListWidget& list, const QColor& text) {
+QColor GroundOf(QListWidget& list, const QColor& text) {
+  list.doItemsLayout();  // a list just filled places its entries later; where they end is needed now
   QWidget* window = list.window();
   const QWidget* view = list.viewport();
-  const QRect area(view->mapTo(window, QPoint(0, 0)), view->size());
+  // Inside the rounded corners, where the list's border curves in.
+  constexpr int kInset = 10;
+  const QRect area =
+      QRect(view->mapTo(window, QPoint(0, 0)), view->size()).adjusted(kInset, kInset, -kInset, -kInset);
   if (area.width() < 8 || area.height() < 8) return list.palette().color(QPalette::Base);
   const QImage picture = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
   int entries_end = 0;
   if (list.count() > 0)
-    entries_end = std::max(0, list.visualItemRect(list.item(list.count() - 1)).bottom() + 1);
+    entries_end = std::max(0, list.visualItemRect(list.item(list.count() - 1)).bottom() + 1 - kInset);
   QColor worst = list.palette().color(QPalette::Base);
   double lowest = 22;
   std::vector<QRect> chosen;  // drawn on the selection's colour, which has its own text colour
-  for (const QListWidgetItem* item : list.selectedItems()) chosen.push_back(list.visualItemRect(item));
+  for (const QListWidgetItem* item : list.selectedItems())
+    chosen.push_back(list.visualItemRect(item).translated(-kInset, -kInset));
   // Whatever lies over the list (a notice) is not its ground.
   std::vector<QRect> over;
   for (const QWidget* other : window->findChildren<QWidget*>()) {

@@ -486,21 +486,30 @@ void DeviceListTest::EachStateIsListedWithItsLookAndNeverQueried() {
   h.list->setStyleSheet("QListWidget { background: #232329; color: #f2f2f2; }");
   QCOMPARE(h.list->palette().color(QPalette::Base), QColor("#232329"));
   for (int i = 0; i < 4; ++i) QTRY_VERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
+  // A list filled anew by a refresh is read the same way (its entries are placed after the fill).
+  h.Refresh();
+  for (int i = 0; i < 4; ++i) QVERIFY2(h.ShowsStateColour(i, rows[i].colour), qPrintable(h.Text(i)));
   delete notice;
   // The blue theme's: a see-through list over a gradient, read where the gradient is lightest.
   h.page.setObjectName("ground");
   h.page.setStyleSheet(
       "#ground { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #0b3a75, stop: 1 #1c65b2); }"
-      "QListWidget { background: rgba(0, 20, 60, 50); color: #ffffff; }");
+      "QListWidget { background: rgba(0, 20, 60, 50); color: #ffffff; border: 1px solid rgba(255, 255, 255, "
+      "64);"
+      " border-radius: 8px; }");
   h.list->setStyleSheet({});
   // The gradient is lightest at the list's lower right corner, as drawn.
   QApplication::processEvents();
   const QPoint corner =
-      h.list->viewport()->mapTo(&h.page, h.list->viewport()->rect().bottomRight() - QPoint(2, 2));
+      h.list->viewport()->mapTo(&h.page, h.list->viewport()->rect().bottomRight() - QPoint(12, 12));
   const QColor lightest = h.page.grab().toImage().pixelColor(corner);
   QVERIFY(lightest.blue() > lightest.red() + 80);  // the gradient, not a plain ground
   for (int i = 0; i < 4; ++i)
     QTRY_VERIFY2(h.ShowsStateColour(i, rows[i].colour, lightest), qPrintable(h.Text(i)));
+  // Its rounded border is not ground either, also for a list filled anew.
+  h.Refresh();
+  for (int i = 0; i < 4; ++i)
+    QVERIFY2(h.ShowsStateColour(i, rows[i].colour, lightest), qPrintable(h.Text(i)));
   for (const Args& call : h.tools.CallsOf("adb")) {
     // Only the listing itself and the usable device's own queries.
     const bool allowed = call == Args{"devices"} || (call.size() > 1 && call[1] == "A1");
