@@ -69,7 +69,11 @@ QColor GroundOf(QListWidget& list, const QColor& text) {
   const QRect area =
       QRect(view->mapTo(window, QPoint(0, 0)), view->size()).adjusted(kInset, kInset, -kInset, -kInset);
   if (area.width() < 8 || area.height() < 8) return list.palette().color(QPalette::Base);
-  const QImage picture = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  // In the list's own units at any scale: a screen at 200 % gives a picture twice the size.
+  const QImage picture = window->grab(area)
+                             .toImage()
+                             .scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
   int entries_end = 0;
   if (list.count() > 0)
     entries_end = std::max(0, list.visualItemRect(list.item(list.count() - 1)).bottom() + 1 - kInset);
