@@ -200,6 +200,10 @@ void QuickInstallWindow::CloseProgram() {
   std::thread([this] {
     core::EndAdbServersStartedHere(runner_, globals_.ToolDir, kServerEndDeadline);
   }).join();
+  // A box nobody answers (the result of the installation) would hold the program open after the window.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != this && widget->isVisible() && widget->isModal()) widget->close();
+  }
   End(QuickInstallEnd::kClosed);
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -119,6 +120,7 @@ class QuickInstallWindowTest : public QObject {
   void TitleKeepsTheLinesMargin();
   void EmptyComboSaysThereIsNoDevice();
   void MainWindowButtonEndsTheWindowForTheMainWindow();
+  void ClosingAlsoClosesABoxLeftOpen();
   void ConnectButtonConnectsAndRefillsTheCombo();
 };
 
@@ -362,6 +364,21 @@ void QuickInstallWindowTest::ConnectButtonConnectsAndRefillsTheCombo() {
   QCOMPARE(h.Combo()->count(), 2);
   QCOMPARE(h.Combo()->itemText(1), QString("192.168.1.5:5555"));
   QCOMPARE(h.Boxes().back().text, std::string("连接成功！请在设备页面查看连接的设备！"));
+}
+
+// The system's request to end arrives while the result box waits for the user: the box goes with the
+// window, or the program would stay.
+void QuickInstallWindowTest::ClosingAlsoClosesABoxLeftOpen() {
+  Harness h;
+  QVERIFY(h.Open(h.Apk("app.apk")));
+  int ended = 0;
+  QObject::connect(h.window.get(), &QuickInstallWindow::Ended, [&ended] { ++ended; });
+  QDialog box;
+  box.setModal(true);
+  QTimer::singleShot(0, h.window.get(), [&h] { h.window->CloseProgram(); });
+  QTimer::singleShot(10000, &box, &QDialog::accept);  // so a failure ends instead of hanging
+  QCOMPARE(box.exec(), int(QDialog::Rejected));
+  QCOMPARE(ended, 1);
 }
 
 QTEST_MAIN(QuickInstallWindowTest)
