@@ -42,21 +42,6 @@ core::DeviceChoice DeviceData(const std::function<QVariant(int)>& get) {
           get(kEntryFastbootRole).toBool()};
 }
 
-// True when a is drawn after b and is neither b's ancestor nor its child: where they meet, a's branch is the
-// later child.
-bool Above(const QWidget& a, const QWidget& b) {
-  if (&a == &b || a.isAncestorOf(&b) || b.isAncestorOf(&a)) return false;
-  for (const QWidget* branch_a = &a; branch_a->parentWidget() != nullptr;
-       branch_a = branch_a->parentWidget()) {
-    const QWidget* parent = branch_a->parentWidget();
-    if (!parent->isAncestorOf(&b)) continue;
-    const QWidget* branch_b = &b;
-    while (branch_b->parentWidget() != parent) branch_b = branch_b->parentWidget();
-    return parent->children().indexOf(branch_a) > parent->children().indexOf(branch_b);
-  }
-  return false;
-}
-
 // What the list's text is drawn on, as the window draws it: a list can be see-through over a gradient, and
 // a palette does not say so. Read where no entry's text lies (the right edge and below the last entry, not
 // the selection), the ground its own text reads worst on.
@@ -82,12 +67,17 @@ QColor GroundOf(QListWidget& list, const QColor& text) {
   std::vector<QRect> chosen;  // drawn on the selection's colour, which has its own text colour
   for (const QListWidgetItem* item : list.selectedItems())
     chosen.push_back(list.visualItemRect(item).translated(-kInset, -kInset));
-  // Whatever lies over the list (a notice) is not its ground.
+  // Whatever lies over the list (a notice) is not its ground: the later siblings of the list and of each
+  // widget it lies in are drawn after it.
   std::vector<QRect> over;
-  for (const QWidget* other : window->findChildren<QWidget*>()) {
-    if (!other->isVisible() || !Above(*other, list)) continue;
-    const QRect box(other->mapTo(window, QPoint(0, 0)) - area.topLeft(), other->size());
-    if (box.intersects(picture.rect())) over.push_back(box);
+  for (const QWidget* branch = &list; branch->parentWidget() != nullptr; branch = branch->parentWidget()) {
+    const QObjectList& siblings = branch->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(branch) + 1; i < siblings.size(); ++i) {
+      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+      if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible()) continue;
+      const QRect box(sibling->mapTo(window, QPoint(0, 0)) - area.topLeft(), sibling->size());
+      if (box.intersects(picture.rect())) over.push_back(box);
+    }
   }
   for (int y = 0; y < picture.height(); ++y) {
     if (std::any_of(chosen.begin(), chosen.end(),
