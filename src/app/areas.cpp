@@ -14,7 +14,7 @@
 
 namespace bw::app {
 
-std::vector<shell::AreaRegistration> AllAreas() {
+std::vector<shell::AreaRegistration> AllAreas(const AreaServers& servers) {
   // Settings first: the other areas' start-up hooks read what the settings file set. Then the update area,
   // whose risk notice may end the program before any device work, and the tool package the devices need.
   // One area a line, so adding one is a one-line change.
@@ -22,8 +22,9 @@ std::vector<shell::AreaRegistration> AllAreas() {
   return {
       settings::ui::RegisterSettingsArea,
       appearance::ui::RegisterAppearanceArea,
-      update::ui::RegisterUpdateArea,
-      toolkit::ui::RegisterToolkitArea,
+      update::ui::RegisterUpdateAreaWith(servers.update),
+      servers.toolkit_site.empty() ? shell::AreaRegistration(toolkit::ui::RegisterToolkitArea)
+                                   : toolkit::ui::RegisterToolkitAreaWith(servers.toolkit_site),
       device::ui::RegisterDeviceArea,
       apps::ui::RegisterAppsArea,
       input::ui::RegisterInputArea,

@@ -22,6 +22,7 @@
 #include "shell/input_window.h"
 #include "shell/main_window.h"
 #include "shell/main_window_widgets.h"
+#include "shell/program_exit.h"
 #include "shell/qt_user_interaction.h"
 
 namespace bw::app {
@@ -57,6 +58,7 @@ int ProgramEntry(int argc, char** argv) {
   std::unique_ptr<shell::QtUserInteraction> interaction;  // outlives the first window
   std::unique_ptr<shell::CurrentDeviceSignal> device;
   std::unique_ptr<shell::MainWindow> first_window;
+  shell::ProgramExit program_exit;
   // A file argument opens the quick-install window; its 启动主程序 leads on to the main window.
   if (!globals.CommandLineArgs.empty()) {
     shell::QtUserInteraction quick_ui;
@@ -75,7 +77,7 @@ int ProgramEntry(int argc, char** argv) {
     services.context.runner = &core::DefaultRunner();
     services.context.web = &net::DefaultWebClient();
     services.context.device = device.get();
-    services.context.exit_program = [](int code) { QCoreApplication::exit(code); };
+    services.context.exit_program = [&program_exit](int code) { program_exit.Request(code); };
     services.context.blur_window = [&globals](QWidget* window) {
       return appearance::ui::BlurWindow(window, globals.RunDir) != 0;
     };
@@ -91,9 +93,10 @@ int ProgramEntry(int argc, char** argv) {
     window->Create();
     first_window = std::move(window);
   }
-  first_window->show();
+  // A start-up hook may have ended the program already (the risk notice's "disable").
+  if (!program_exit.requested()) first_window->show();
 
-  const int exit_code = app.exec();
+  const int exit_code = program_exit.Exec();
   first_window.reset();
   device.reset();
   ExitCleanup();

@@ -293,7 +293,8 @@ TransferResult RunTransfer(const TransferRequest& request) {
   result.stage = TransferStage::kSetupTimeouts;
   ok = curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms) == CURLE_OK &&
        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.idle_timeout_s > 0 ? 1L : 0L) == CURLE_OK &&
-       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.idle_timeout_s) == CURLE_OK;
+       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.idle_timeout_s) == CURLE_OK &&
+       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(request.total_timeout_ms, 0L)) == CURLE_OK;
   if (!ok) return result;
 
   result.stage = TransferStage::kSetupConnection;

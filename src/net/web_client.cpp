@@ -1,5 +1,6 @@
 #include "net/web_client.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,7 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
   request.follow_redirects = !options.no_redirect;
   SetTimeouts(request,
               options.timeout_seconds > 0 ? options.timeout_seconds * 1000L : kWebRequestDefaultTimeoutMs);
+  request.total_timeout_ms = std::max(options.deadline_ms, 0);
   request.proxy = options.proxy;
   if (!options.server_user.empty() && !options.server_password.empty()) {
     request.server_user = options.server_user;

@@ -26,7 +26,10 @@ struct WebRequestOptions {
   std::string proxy;                         // host:port; empty = direct
   std::string proxy_user, proxy_password;    // basic authentication with the proxy
   int timeout_seconds = 0;                   // per step (resolve, connect, send, receive); 0 or less = 30
-  bool merge_cookies = true;                 // fold `cookies` into the returned cookies
+  // The whole exchange, redirects included, however the server trickles; 0 or less = no limit beyond the
+  // steps'. A body cut short by it comes back incomplete.
+  int deadline_ms = 0;
+  bool merge_cookies = true;  // fold `cookies` into the returned cookies
   bool add_default_headers = true;
   std::string post_bytes;  // body as bytes; wins over post_text when not empty
   bool normalise_header_names = true;

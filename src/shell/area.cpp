@@ -27,9 +27,9 @@ std::vector<SettingsRowSpec> AreaRegistry::SettingsRows(SettingsSection section)
   return rows;
 }
 
-std::vector<std::function<void(bool)>> AreaRegistry::CreatedHooks() const {
+std::vector<std::function<void(bool)>> AreaRegistry::CreatedHooks(int from, int until) const {
   std::vector<std::function<void(bool)>> hooks;
-  for (int stage = 0; stage < kStartStageCount; ++stage) {
+  for (int stage = std::max(from, 0); stage < std::min(until, kStartStageCount); ++stage) {
     for (const auto& [hook_stage, hook] : created_) {
       if (static_cast<int>(hook_stage) == stage) hooks.push_back(hook);
     }

@@ -194,6 +194,12 @@ class AreaRegistry {
   void OnCreated(std::function<void(bool start_threads)> hook) {
     OnCreated(StartStage::kPages, std::move(hook));
   }
+  // The start gate (one; a later one replaces it) runs at the gate stage and is handed `open`: the hooks of
+  // the device stage and after wait until it is called, so the window can show while an answer that may
+  // forbid device work is still on its way. Never calling it (the program ends) leaves them unrun.
+  using StartGate = std::function<void(bool start_threads, std::function<void()> open)>;
+  void SetStartGate(StartGate gate) { gate_ = std::move(gate); }
+  const StartGate& start_gate() const { return gate_; }
   // Runs first in the close sequence, before the window's own children are ended: an area stops its
   // background work here. Must not wait on a tool.
   void OnClosing(std::function<void()> hook) { closing_.push_back(std::move(hook)); }
@@ -205,8 +211,8 @@ class AreaRegistry {
   const std::function<void(const QString&)>& drop_handler() const { return drop_; }
   // The rows of one section, in their order.
   std::vector<SettingsRowSpec> SettingsRows(SettingsSection section) const;
-  // The start-up hooks in the order they run.
-  std::vector<std::function<void(bool)>> CreatedHooks() const;
+  // The start-up hooks of the stages from `from` up to before `until`, in the order they run.
+  std::vector<std::function<void(bool)>> CreatedHooks(int from = 0, int until = kStartStageCount) const;
   const std::vector<std::function<void()>>& closing_hooks() const { return closing_; }
   const std::vector<std::function<void()>>& tools_opened_hooks() const { return tools_opened_; }
 
@@ -216,6 +222,7 @@ class AreaRegistry {
   std::function<void(const QString&)> drop_;
   std::vector<SettingsRowSpec> settings_rows_;
   std::vector<std::pair<StartStage, std::function<void(bool)>>> created_;
+  StartGate gate_;
   std::vector<std::function<void()>> closing_;
   std::vector<std::function<void()>> tools_opened_;
 };

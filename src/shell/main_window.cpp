@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -204,13 +205,38 @@ void MainWindow::Create(bool start_threads) {
   notice.timeout_seconds = 10;
   ui().ShowTrayNotice(notice);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  for (const auto& hook : registry_.CreatedHooks()) hook(start_threads);
+  start_threads_ = start_threads;
+  constexpr int kAfterGate = static_cast<int>(StartStage::kGate) + 1;
+  constexpr int kHeld = static_cast<int>(StartStage::kDevices);
+  for (const auto& hook : registry_.CreatedHooks(0, kAfterGate)) hook(start_threads);
+  if (registry_.start_gate()) {
+    QPointer<MainWindow> self(this);
+    registry_.start_gate()(start_threads, [self] {
+      if (self == nullptr) return;
+      self->gate_open_ = true;
+      self->RunHeldHooks();
+    });
+  } else {
+    gate_open_ = true;
+  }
+  // A box the tool stage opens keeps events running: the gate may open meanwhile, but device work still
+  // waits for the stages before it.
+  for (const auto& hook : registry_.CreatedHooks(kAfterGate, kHeld)) hook(start_threads);
+  held_due_ = true;
+  RunHeldHooks();
   ApplyHomePage();
   setAcceptDrops(true);
   if (drop_target_ == nullptr) {
     drop_target_ = new DropTarget(this);
     installEventFilter(drop_target_);
   }
+}
+
+void MainWindow::RunHeldHooks() {
+  if (!gate_open_ || !held_due_ || held_ran_ || closing_) return;
+  held_ran_ = true;
+  for (const auto& hook : registry_.CreatedHooks(static_cast<int>(StartStage::kDevices)))
+    hook(start_threads_);
 }
 
 void MainWindow::ApplyHomePage() {

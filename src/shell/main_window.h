@@ -48,7 +48,10 @@ class MainWindow : public QWidget, public Frame {
 
   // The creation handler: settings (through the areas' hooks), start-up notice, the drop target and the
   // background threads. With start_threads false nothing runs in the background (tests start what they need).
+  // The hooks of the device stage and after run once the start gate opens, which may be after this returns.
   void Create(bool start_threads = true);
+  // Whether start-up has run its course: every hook ran once the gate opened, or the program closed first.
+  bool StartSettled() const { return held_ran_ || close_started_; }
 
   template <typename T>
   T* Control(const char* name) const {
@@ -121,6 +124,8 @@ class MainWindow : public QWidget, public Frame {
   void BuildAreas();
   void ConnectNavigation();
   void ApplyHomePage();
+  // The hooks the start gate held, once: when the gate has opened and the hooks before them have run.
+  void RunHeldHooks();
 
   AreaContext context_;
   std::unique_ptr<core::PageAnimators> animators_;
@@ -147,6 +152,10 @@ class MainWindow : public QWidget, public Frame {
 
   bool closing_ = false;
   bool close_started_ = false;
+  bool start_threads_ = true;
+  bool gate_open_ = false;
+  bool held_due_ = false;
+  bool held_ran_ = false;
 };
 
 // Makes the main window and runs its creation handler; the caller shows it.

@@ -33,8 +33,9 @@ std::string LoadDailyQuote(const std::vector<std::string>& startup_option_lines,
   const QuoteService service = ChooseQuoteService(AWordSetting(startup_option_lines), endpoints);
   net::WebRequestOptions options;
   options.cancel = cancel;
+  options.deadline_ms = kStartRequestDeadlineMs;
   const net::WebResponse response = web.WebRequest(service.url, options);
-  const bool answered = response.status_text.rfind('2', 0) == 0;
+  const bool answered = response.status_text.rfind('2', 0) == 0 && response.complete;
   return QuoteFromAnswer(service, answered ? response.bytes : std::string());
 }
 

@@ -19,8 +19,9 @@ RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web,
   net::WebRequestOptions options;
   options.cancel = cancel;
   options.timeout_seconds = kRiskNoticeTimeoutSeconds;
+  options.deadline_ms = kRiskNoticeDeadlineMs;
   const net::WebResponse response = web.WebRequest(alt_site + "/riskcontrol.json", options);
-  if (response.status_text.rfind('2', 0) != 0) return {};
+  if (response.status_text.rfind('2', 0) != 0 || !response.complete) return {};
   return ParseRiskNotice(response.bytes);
 }
 

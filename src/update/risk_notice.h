@@ -23,11 +23,13 @@ struct RiskNotice {
 // body is no notice. Invalid UTF-8 in the texts is replaced.
 RiskNotice ParseRiskNotice(std::string_view body);
 
-// Seconds allowed per step of the fetch: start-up waits on it, so a server that does not answer must not
-// hold the window back for long.
+// Device work waits on the notice, so a server that does not answer, or trickles its answer, must not hold
+// it back for long: seconds per step of the fetch, and the whole fetch.
 inline constexpr int kRiskNoticeTimeoutSeconds = 3;
+inline constexpr int kRiskNoticeDeadlineMs = 5000;
 
-// GET alt_site + "/riskcontrol.json" with the short time-out; a failed or cancelled request is no notice.
+// GET alt_site + "/riskcontrol.json" within those limits; a failed, late, cut-short or cancelled request is
+// no notice.
 RiskNotice FetchRiskNotice(const std::string& alt_site, net::WebClient& web,
                            const std::optional<core::CancelToken>& cancel = {});
 

@@ -59,8 +59,9 @@ std::optional<UpdateDocument> CheckForUpdate(const std::string& run_dir, const U
   }
   net::WebRequestOptions options;
   options.cancel = cancel;
+  options.deadline_ms = kStartRequestDeadlineMs;
   const net::WebResponse response = web.WebRequest(UpdateDocumentUrl(auto_source, endpoints), options);
-  if (response.status_text.rfind('2', 0) != 0) return std::nullopt;
+  if (response.status_text.rfind('2', 0) != 0 || !response.complete) return std::nullopt;
   UpdateDocument document = ParseUpdateDocument(response.bytes);
   if (!IsNewerBuild(document.latest)) return std::nullopt;
   return document;

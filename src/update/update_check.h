@@ -45,6 +45,10 @@ bool IsNewerBuild(long latest);
 // The change log as shown: every backslash + "n" becomes a line break; invalid UTF-8 is replaced.
 std::string ChangelogText(std::string_view changelog);
 
+// The whole of a request the program makes by itself at start (or that a user waits on): a server that
+// trickles its answer must not keep it for minutes.
+inline constexpr int kStartRequestDeadlineMs = 15000;
+
 // Reads AutoSource.ini, fetches the chosen update.json and returns it when it names a newer build.
 // A failed or cancelled request counts as no update.
 std::optional<UpdateDocument> CheckForUpdate(const std::string& run_dir, const UpdateEndpoints& endpoints,

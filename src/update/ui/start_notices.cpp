@@ -1,8 +1,6 @@
 #include "update/ui/start_notices.h"
 
-#include <QEventLoop>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 #include "core/run_control.h"
@@ -14,38 +12,34 @@ namespace bw::update::ui {
 
 namespace mb = core::mb;
 
-bool ShowRiskNotice(shell::Frame& frame, const shell::AreaContext& context,
-                    const UpdateEndpoints& endpoints) {
-  // Device work must not start before the notice is known, so start-up waits for its answer; the request
-  // runs on a worker (the close ends it) while the window keeps handling its events.
-  RiskNotice notice;
-  {
-    QEventLoop wait;
-    bool answered = false;
-    shell::BackgroundJobs jobs(&wait);
-    jobs.Run([web = context.web, site = endpoints.alt_site](
-                 const core::RunControl& control) { return FetchRiskNotice(site, *web, control.cancel); },
-             [&](const RiskNotice& answer) {
-               notice = answer;
-               answered = true;
-               wait.quit();
-             });
-    if (!answered) wait.exec();
-  }
-  // The program closed while it waited: nothing more starts.
-  if (core::RunsShutDown()) return false;
+RiskGate::RiskGate(shell::Frame& frame, const shell::AreaContext& context, UpdateEndpoints endpoints)
+    : QObject(frame.widget()), frame_(frame), context_(context), endpoints_(std::move(endpoints)) {}
+
+RiskGate::~RiskGate() { jobs_.Shutdown(); }
+
+void RiskGate::Start(std::function<void()> go_on) {
+  jobs_.Run([web = context_.web, site = endpoints_.alt_site](
+                const core::RunControl& control) { return FetchRiskNotice(site, *web, control.cancel); },
+            [this, go_on = std::move(go_on)](const RiskNotice& notice) { OnAnswer(notice, go_on); });
+}
+
+void RiskGate::Stop() { jobs_.Shutdown(); }
+
+void RiskGate::OnAnswer(const RiskNotice& notice, const std::function<void()>& go_on) {
+  // The program closed while the answer was on its way: nothing more starts.
+  if (core::RunsShutDown()) return;
   if (notice.level == RiskLevel::kWarning) {
-    context.ui->MessageBox(notice.text, "风控提示", mb::kIconWarning | mb::kSystemModal | mb::kForeground);
+    context_.ui->MessageBox(notice.text, "风控提示", mb::kIconWarning | mb::kSystemModal | mb::kForeground);
   }
-  if (notice.level != RiskLevel::kDisable) return true;
-  context.ui->MessageBox(notice.text, "风控提示", mb::kIconError | mb::kSystemModal | mb::kForeground);
-  // The hooks that follow must not reach a device: every run is refused from here on.
+  if (notice.level != RiskLevel::kDisable) {
+    if (!core::RunsShutDown()) go_on();
+    return;
+  }
+  // Before the box: what already runs (a tool-package download) ends, and nothing starts while it is open.
   core::ShutdownAllRuns();
-  frame.widget()->setAttribute(Qt::WA_DontShowOnScreen);
-  frame.widget()->hide();
-  // The event loop has not started yet; ending it now would be forgotten.
-  QTimer::singleShot(0, frame.widget(), [&frame] { frame.CloseProgram(); });
-  return false;
+  frame_.widget()->hide();
+  context_.ui->MessageBox(notice.text, "风控提示", mb::kIconError | mb::kSystemModal | mb::kForeground);
+  frame_.CloseProgram();
 }
 
 DailyQuote::DailyQuote(shell::Frame& frame, const shell::AreaContext& context, UpdateEndpoints endpoints)

@@ -1,11 +1,13 @@
-// What the update area does when the main window comes up: the risk-control notice (start-up waits for it,
-// before any device work) and the daily quote. Both requests run on workers.
+// What the update area does when the main window comes up: the risk-control notice (device work waits for
+// it) and the daily quote. Both requests run on workers.
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "shell/area.h"
 #include "shell/background_jobs.h"
+#include "update/risk_notice.h"
 #include "update/update_check.h"
 
 namespace bw::shell {
@@ -14,11 +16,26 @@ class Frame;
 
 namespace bw::update::ui {
 
-// Fetches riskcontrol.json with a short time-out on a worker, waits for it in a local event loop, and shows
-// its notice. "disable": after the box no run
-// starts any more, the window never appears and the program ends as soon as its loop runs; returns false.
-// Otherwise true (start-up continues).
-bool ShowRiskNotice(shell::Frame& frame, const shell::AreaContext& context, const UpdateEndpoints& endpoints);
+// The risk-control notice as the start gate: the window shows at once while riskcontrol.json is fetched on
+// a worker within its deadline, and device work waits for the answer. "warning": a box, then start-up goes
+// on. "disable": no run starts any more, a box says why and the program ends, whatever box is open then.
+// No answer in time, or none at all, lets start-up go on.
+class RiskGate : public QObject {
+ public:
+  RiskGate(shell::Frame& frame, const shell::AreaContext& context, UpdateEndpoints endpoints);
+  ~RiskGate() override;
+  // go_on runs once the answer allows start-up to continue; never after Stop.
+  void Start(std::function<void()> go_on);
+  void Stop();
+
+ private:
+  void OnAnswer(const RiskNotice& notice, const std::function<void()>& go_on);
+
+  shell::Frame& frame_;
+  const shell::AreaContext& context_;
+  UpdateEndpoints endpoints_;
+  shell::BackgroundJobs jobs_{this};
+};
 
 // Fetches the quote the aWord setting picks and puts it on 标签_一言.
 class DailyQuote : public QObject {

@@ -71,16 +71,23 @@ shell::AreaRegistration RegisterUpdateAreaWith(UpdateEndpoints endpoints) {
 
     auto* probe = new VersionProbe(frame.widget(), context);
     auto* quote = new DailyQuote(frame, context, endpoints);
-    // The risk notice may end the program: it comes before the tool package and any device work.
-    registry.OnCreated(shell::StartStage::kGate, [probe, quote, update_page, about_page, endpoints, &frame,
-                                                  &context](bool start_threads) {
-      if (!start_threads) return;
-      if (!ShowRiskNotice(frame, context, endpoints)) return;
-      probe->Start((*about_page)->versions());
-      (*update_page)->CheckForUpdate(nullptr);
-      quote->Start();
-    });
-    registry.OnClosing([quote, update_page] {
+    auto* gate = new RiskGate(frame, context, endpoints);
+    // The risk notice may end the program: device work waits for it.
+    registry.SetStartGate(
+        [probe, quote, gate, update_page, about_page](bool start_threads, std::function<void()> open) {
+          if (!start_threads) {
+            open();
+            return;
+          }
+          gate->Start([probe, quote, update_page, about_page, open = std::move(open)] {
+            probe->Start((*about_page)->versions());
+            (*update_page)->CheckForUpdate(nullptr);
+            quote->Start();
+            open();
+          });
+        });
+    registry.OnClosing([gate, quote, update_page] {
+      gate->Stop();
       quote->Stop();
       if (*update_page != nullptr) (*update_page)->Stop();
     });

@@ -51,11 +51,11 @@ class UpdatePageTest : public QObject {
     UpdateWindow w;
     w.server.Put("alt/riskcontrol.json", R"({"Status":"disable","disableText":"此版本已停用"})");
     w.harness.Start(true);
+    QTRY_COMPARE(w.harness.exits, std::vector<int>{0});
     const auto boxes = w.BoxesTitled("风控提示");
     QCOMPARE(boxes.size(), size_t{1});
     QCOMPARE(boxes[0].text, std::string("此版本已停用"));
     QCOMPARE(boxes[0].flags, kDisableFlags);
-    QTRY_COMPARE(w.harness.exits, std::vector<int>{0});
     QVERIFY(!w.harness.window->isVisible());
     QVERIFY(w.harness.tools.CallsOf("adb").empty());
     QVERIFY(w.harness.tools.CallsOf("fastboot").empty());
@@ -65,8 +65,8 @@ class UpdatePageTest : public QObject {
     UpdateWindow w;
     w.server.Put("alt/riskcontrol.json", R"({"Status":"warning","warningText":"请尽快升级"})");
     w.harness.Start(true);
+    QTRY_COMPARE(w.BoxesTitled("风控提示").size(), size_t{1});
     const auto boxes = w.BoxesTitled("风控提示");
-    QCOMPARE(boxes.size(), size_t{1});
     QCOMPARE(boxes[0].text, std::string("请尽快升级"));
     QCOMPARE(boxes[0].flags, kWarningFlags);
     QTRY_VERIFY_WITH_TIMEOUT(!w.harness.tools.CallsOf("adb").empty(), 20000);
@@ -78,6 +78,8 @@ class UpdatePageTest : public QObject {
       UpdateWindow w;
       w.server.Put("alt/riskcontrol.json", body);
       w.harness.Start(true);
+      // Device work follows the answer.
+      QTRY_VERIFY_WITH_TIMEOUT(!w.harness.tools.CallsOf("adb").empty(), 20000);
       QVERIFY2(w.BoxesTitled("风控提示").empty(), body);
       QVERIFY(w.harness.exits.empty());
       QVERIFY(w.harness.window->isVisible());
@@ -85,6 +87,7 @@ class UpdatePageTest : public QObject {
     UpdateWindow down;
     down.UseServer("http://127.0.0.1:1");  // nobody listens there
     down.harness.Start(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!down.harness.tools.CallsOf("adb").empty(), 20000);
     QVERIFY(down.BoxesTitled("风控提示").empty());
     QVERIFY(down.harness.exits.empty());
     QVERIFY(down.harness.window->isVisible());

@@ -435,11 +435,23 @@ class HeldServer {
       wake_.wait(lock, [this] { return released_; });
       res.set_content("late", "text/plain");
     });
+    // A byte every tenth of a second until released: no step of the exchange ever stalls.
+    server_.server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return released_; })) {
+          sink.done();
+          return true;
+        }
+        return sink.write("x", 1);
+      });
+    });
     server_.Start();
   }
   ~HeldServer() { Release(); }
 
   std::string Url() const { return server_.Url("/held"); }
+  std::string TrickleUrl() const { return server_.Url("/trickle"); }
   // Whether count requests in all have arrived (false when they did not within a broken test's limit).
   bool WaitArrived(int count) {
     std::unique_lock lock(mutex_);
@@ -486,6 +498,23 @@ TEST(WebClientCloseTest, CloseEndsARequestTheServerHolds) {
       EXPECT_NE(r.text, "late");
     }
   }
+}
+
+// A server that trickles its answer never stalls a step; the whole-exchange deadline still ends the request.
+TEST(WebClientDeadlineTest, DeadlineEndsAnAnswerTheServerTrickles) {
+  HeldServer server;
+  CurlWebClient client;
+  WebRequestOptions options;
+  options.timeout_seconds = 2;
+  options.deadline_ms = 1000;
+  auto request =
+      std::async(std::launch::async, [&] { return client.WebRequest(server.TrickleUrl(), options); });
+  const bool ended = request.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  server.Release();
+  ASSERT_TRUE(ended);
+  const WebResponse r = request.get();
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.status_text.substr(0, 3), "200");
 }
 
 // A cancel token ends its own request only: the other request the server holds stays until it is answered.

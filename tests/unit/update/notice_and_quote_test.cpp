@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "fixtures/reference_server.h"
 #include "update/daily_quote.h"
@@ -36,6 +43,40 @@ TEST(FetchRiskNotice, ReadsTheServerAndTreatsFailuresAsNoNotice) {
   server.Put("riskcontrol.json", R"({"Status":"warning","warningText":"请尽快升级"})");
   EXPECT_EQ(FetchRiskNotice(server.Url(), web), (RiskNotice{RiskLevel::kWarning, "请尽快升级"}));
   EXPECT_EQ(FetchRiskNotice("http://127.0.0.1:1", web), RiskNotice{});  // nobody listening
+}
+
+// Device work waits on the notice: a server that trickles its answer a byte at a time (no step ever
+// stalls) still gives no notice once the whole fetch's deadline has passed.
+TEST(FetchRiskNotice, ATricklingAnswerIsNoNoticeOnceItsDeadlinePasses) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+  httplib::Server server;
+  server.Get("/riskcontrol.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink& sink) {
+      std::unique_lock lock(mutex);
+      if (wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return released; })) {
+        sink.done();
+        return true;
+      }
+      return offset == 0 ? sink.write(R"({"Status":"disable","disableText":")", 36) : sink.write(" ", 1);
+    });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  net::CurlWebClient web;
+  auto fetch = std::async(std::launch::async,
+                          [&] { return FetchRiskNotice("http://127.0.0.1:" + std::to_string(port), web); });
+  const bool ended = fetch.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  wake.notify_all();
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(fetch.get(), RiskNotice{});
 }
 
 std::vector<std::string> StartupLines(const std::string& a_word_line) {
