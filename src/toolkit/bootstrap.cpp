@@ -65,16 +65,16 @@ ToolkitInstall InstallToolkit(core::CommandRunner& runner, const std::string& ru
                               const std::string& adb_name) {
   ToolkitInstall result;
   result.manual_link = source.url;
-  if (!IsSha256Hex(source.sha256)) {
-    result.end = ToolkitEnd::kNoDigest;
-    result.message = "工具包信息中没有ADB工具包的SHA-256校验值，无法确认工具包完整可信，已取消下载。";
-    return result;
-  }
   std::string url = source.url;
   if (url.find("123pan") != std::string::npos) url = resolve_share_link(url);
   if (!IsHttpAddress(url)) {
     result.end = ToolkitEnd::kNoAddress;
     result.message = "获取下载地址失败，请检查网络状况，或者尝试使用代理服务器！";
+    return result;
+  }
+  if (!IsSha256Hex(source.sha256)) {
+    result.end = ToolkitEnd::kNoDigest;
+    result.message = "工具包信息中没有ADB工具包的SHA-256校验值，无法确认工具包完整可信，已取消下载。";
     return result;
   }
   const std::string failed_download = "文件下载失败，即将跳转手动下载！";
