@@ -24,6 +24,8 @@ std::string HostOf(std::string_view url) {
   return std::string(url.substr(0, url.find(':')));
 }
 
+constexpr std::string_view kStagingPrefix = "Staging-";
+
 std::string AddonFolder(const std::string& run_dir) {
   return core::PathText(core::FsPath(InstalledFolder(run_dir)).parent_path());
 }
@@ -149,7 +151,7 @@ InstallResult InstallArchive(core::CommandRunner& runner, const std::string& too
                    Megabytes(needed) + "，未解压";
     return result;
   }
-  const std::string staging = platform::MakePrivateDirIn(addon, "Staging-");
+  const std::string staging = platform::MakePrivateDirIn(addon, kStagingPrefix);
   if (staging.empty()) {
     result.error = "无法创建目录：" + addon + "/Staging-*";
     return result;
@@ -224,6 +226,14 @@ std::string RunScriptName() { return platform::ScriptFileName("run"); }
 void ClearExtensionCache(const std::string& run_dir) {
   DeleteFolder(CacheFolder(run_dir));
   DeleteFolder(NoticeFolder(run_dir));
+  // Staging folders an install left when the program was killed during it.
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(core::FsPath(AddonFolder(run_dir)), error)) {
+    if (item.is_directory(error) && !item.is_symlink(error) &&
+        core::PathText(item.path().filename()).starts_with(kStagingPrefix)) {
+      DeleteFolder(core::PathText(item.path()));
+    }
+  }
 }
 
 std::optional<ExtensionLaunch> ExtensionLaunchFor(const std::string& extension_path,

@@ -74,7 +74,7 @@ InstallResult InstallFromStore(net::WebClient& web, core::CommandRunner& runner,
 
 // Deletes a folder with its content; false when it is still there afterwards.
 bool DeleteFolder(const std::string& path);
-// Deletes Data/Addon/Cache and Data/Addon/Notice.
+// Deletes Data/Addon/Cache, Data/Addon/Notice and staging folders a killed install left in Data/Addon.
 void ClearExtensionCache(const std::string& run_dir);
 
 // How an extension is started: its script in the desktop's terminal emulator, in the run directory, with

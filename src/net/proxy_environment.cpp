@@ -34,7 +34,7 @@ std::optional<Address> ParseAddress(std::string_view text) {
     if (part.empty() || part.size() > (base == 10 ? 3u : 4u)) return false;
     *value = 0;
     for (char c : part) {
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
+      const int digit = c >= '0' && c <= '9'                 ? c - '0'
                         : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                              : -1;
       if (digit < 0) return false;
@@ -54,7 +54,8 @@ std::optional<Address> ParseAddress(std::string_view text) {
     return address;
   }
   const size_t gap = text.find("::");
-  if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) return std::nullopt;
+  if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
+    return std::nullopt;
   auto groups = [&](std::string_view part, std::vector<unsigned>* out) {
     if (part.empty()) return true;
     for (std::string_view group : Pieces(part, ':')) {
@@ -120,15 +121,16 @@ bool EntryNames(std::string entry, const std::string& host, const std::optional<
   if (entry.starts_with('.')) entry.erase(0, 1);
   if (entry.ends_with('.')) entry.pop_back();
   if (entry.empty()) return false;
-  return host == entry || (host.size() > entry.size() && host.ends_with(entry) &&
-                           host[host.size() - entry.size() - 1] == '.');
+  return host == entry ||
+         (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.');
 }
 
 bool NoProxyNames(std::string_view list, const std::string& host, const std::optional<Address>& address) {
   size_t pos = 0;
   while (pos < list.size()) {
     const size_t end = list.find_first_of(", \t", pos);
-    const std::string entry = core::AsciiLower(list.substr(pos, end == std::string_view::npos ? end : end - pos));
+    const std::string entry =
+        core::AsciiLower(list.substr(pos, end == std::string_view::npos ? end : end - pos));
     if (entry == "*") return true;
     if (!entry.empty() && EntryNames(entry, host, address)) return true;
     if (end == std::string_view::npos) break;
@@ -154,8 +156,8 @@ std::string ProxyFromEnvironment(std::string_view scheme, std::string_view host_
   if (host.ends_with('.')) host.pop_back();
   const std::optional<Address> address = ParseAddress(host);
   if (host.empty() || IsLoopback(host, address)) return {};
-  const char* proxy = scheme == "https" ? FirstSet(env, {"https_proxy", "HTTPS_PROXY"})
-                                        : FirstSet(env, {"http_proxy"});
+  const char* proxy =
+      scheme == "https" ? FirstSet(env, {"https_proxy", "HTTPS_PROXY"}) : FirstSet(env, {"http_proxy"});
   if (proxy == nullptr) proxy = FirstSet(env, {"all_proxy", "ALL_PROXY"});
   if (proxy == nullptr) return {};
   if (const char* no_proxy = FirstSet(env, {"no_proxy", "NO_PROXY"})) {

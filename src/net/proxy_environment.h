@@ -17,6 +17,7 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // empty value counts as unset. Empty (direct) when no_proxy or NO_PROXY names the host ("*" names every
 // host; a name also covers its sub-domains; an address may carry a /bits range), and always for a loopback
 // host (localhost, 127.0.0.0/8, ::1), which no outside proxy can reach.
-std::string ProxyFromEnvironment(std::string_view scheme, std::string_view host, const EnvironmentLookup& env);
+std::string ProxyFromEnvironment(std::string_view scheme, std::string_view host,
+                                 const EnvironmentLookup& env);
 
 }  // namespace bw::net

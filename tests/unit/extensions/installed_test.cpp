@@ -278,12 +278,16 @@ TEST(InstalledList, DeleteAndClearCache) {
   WriteTextFile(dir.File("Data/Addon/Cache/a.7z"), "x");
   WriteTextFile(dir.File("Data/Addon/Notice/n.png"), "x");
   WriteTextFile(dir.File("Data/Addon/ICON/t.ico"), "x");
+  WriteTextFile(dir.File("Data/Addon/Staging-a1B2c3/Data/Addon/Installed/t/run.sh"), "x");
+  WriteTextFile(dir.File("Data/Addon/Staging-notes"), "a file of the user's");
   EXPECT_TRUE(DeleteFolder(dir.File("Data/Addon/Installed/t")));
   ClearExtensionCache(dir.path());
   EXPECT_FALSE(fs::exists(dir.File("Data/Addon/Installed/t")));
   EXPECT_FALSE(fs::exists(dir.File("Data/Addon/Cache")));
   EXPECT_FALSE(fs::exists(dir.File("Data/Addon/Notice")));
   EXPECT_TRUE(fs::exists(dir.File("Data/Addon/ICON/t.ico")));
+  EXPECT_FALSE(fs::exists(dir.File("Data/Addon/Staging-a1B2c3")));
+  EXPECT_TRUE(fs::exists(dir.File("Data/Addon/Staging-notes")));
 }
 
 TEST(ShareLinks, OnlyTheDrivesOwnHostIsResolved) {

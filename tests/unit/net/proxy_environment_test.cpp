@@ -44,16 +44,31 @@ TEST(ProxyFromEnvironment, ChoosesAsCurlDoesAndKeepsLoopbackDirect) {
       {"ALL_PROXY", "https", "example.com", {{"ALL_PROXY", p}}, p},
       {"the scheme's own first", "https", "example.com", {{"https_proxy", p}, {"all_proxy", q}}, p},
       {"empty counts as unset", "https", "example.com", {{"https_proxy", ""}, {"all_proxy", q}}, q},
-      {"no_proxy names the host", "https", "example.com", {{"https_proxy", p}, {"no_proxy", "example.com"}}, ""},
-      {"and its sub-domains", "https", "www.Example.COM", {{"https_proxy", p}, {"no_proxy", "example.com"}}, ""},
+      {"no_proxy names the host",
+       "https",
+       "example.com",
+       {{"https_proxy", p}, {"no_proxy", "example.com"}},
+       ""},
+      {"and its sub-domains",
+       "https",
+       "www.Example.COM",
+       {{"https_proxy", p}, {"no_proxy", "example.com"}},
+       ""},
       {"not a longer name", "https", "notexample.com", {{"https_proxy", p}, {"no_proxy", "example.com"}}, p},
-      {"not a name it begins", "https", "example.com.evil", {{"https_proxy", p}, {"no_proxy", "example.com"}}, p},
+      {"not a name it begins",
+       "https",
+       "example.com.evil",
+       {{"https_proxy", p}, {"no_proxy", "example.com"}},
+       p},
       {"a leading dot", "https", "example.com", {{"https_proxy", p}, {"no_proxy", ".example.com"}}, ""},
       {"a trailing dot", "https", "example.com.", {{"https_proxy", p}, {"no_proxy", "example.com"}}, ""},
       {"a list", "https", "b.org", {{"https_proxy", p}, {"no_proxy", "a.com, b.org,c.net"}}, ""},
       {"NO_PROXY", "https", "example.com", {{"https_proxy", p}, {"NO_PROXY", "example.com"}}, ""},
-      {"no_proxy before NO_PROXY", "https", "example.com",
-       {{"https_proxy", p}, {"no_proxy", "other.com"}, {"NO_PROXY", "example.com"}}, p},
+      {"no_proxy before NO_PROXY",
+       "https",
+       "example.com",
+       {{"https_proxy", p}, {"no_proxy", "other.com"}, {"NO_PROXY", "example.com"}},
+       p},
       {"every host", "http", "example.com", {{"http_proxy", p}, {"no_proxy", "*"}}, ""},
       {"an address", "http", "192.168.1.5", {{"http_proxy", p}, {"no_proxy", "192.168.1.5"}}, ""},
       {"an address range", "http", "10.1.2.3", {{"http_proxy", p}, {"no_proxy", "10.0.0.0/8"}}, ""},
@@ -61,7 +76,10 @@ TEST(ProxyFromEnvironment, ChoosesAsCurlDoesAndKeepsLoopbackDirect) {
       {"a range past 32 bits", "http", "10.1.2.3", {{"http_proxy", p}, {"no_proxy", "10.0.0.0/33"}}, p},
       {"an IPv6 range", "http", "[2001:db8::1]", {{"http_proxy", p}, {"no_proxy", "2001:db8::/32"}}, ""},
       {"IPv6 outside it", "http", "[2001:db9::1]", {{"http_proxy", p}, {"no_proxy", "2001:db8::/32"}}, p},
-      {"IPv6 written out", "http", "[2001:db8:0:0:0:0:0:1]", {{"http_proxy", p}, {"no_proxy", "[2001:db8::1]"}},
+      {"IPv6 written out",
+       "http",
+       "[2001:db8:0:0:0:0:0:1]",
+       {{"http_proxy", p}, {"no_proxy", "[2001:db8::1]"}},
        ""},
       {"a name is no address", "http", "10.example.com", {{"http_proxy", p}, {"no_proxy", "10.0.0.0/8"}}, p},
       {"127.0.0.1", "http", "127.0.0.1", {{"http_proxy", p}}, ""},
@@ -86,8 +104,8 @@ TEST(ProxyFromEnvironment, ChoosesAsCurlDoesAndKeepsLoopbackDirect) {
 class ScopedEnvironment {
  public:
   explicit ScopedEnvironment(const Env& values) {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                             "NO_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       const char* old = std::getenv(name);
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
       unsetenv(name);
