@@ -153,7 +153,7 @@ InstallResult InstallArchive(core::CommandRunner& runner, const std::string& too
   }
   const std::string staging = platform::MakePrivateDirIn(addon, kStagingPrefix);
   if (staging.empty()) {
-    result.error = "无法创建目录：" + addon + "/Staging-*";
+    result.error = "无法创建目录：" + addon + "/" + std::string(kStagingPrefix) + "*";
     return result;
   }
   result.archive = toolkit::ExtractArchive(runner, tool_dir, archive, staging, "", control);
@@ -164,7 +164,7 @@ InstallResult InstallArchive(core::CommandRunner& runner, const std::string& too
     } else if (result.archive.unsafe) {
       result.error = "压缩包中的条目会写到程序目录之外：" + result.archive.unsafe->path;
     } else {
-      result.error = result.archive.error;
+      result.error = "解压失败，未安装：" + result.archive.error;
     }
     return result;
   }

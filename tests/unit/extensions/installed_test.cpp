@@ -158,6 +158,7 @@ TEST_F(ExtensionInstallTest, AFailedUnpackLeavesNothingThatShowsAsInstalled) {
   const InstallResult result = InstallArchive(runner_, ToolDir(), RunDir(), archive, {});
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.archive.output.find("CRC Failed"), std::string::npos) << result.archive.output;
+  EXPECT_EQ(result.error.rfind("解压失败，未安装：", 0), 0u) << result.error;
   EXPECT_FALSE(fs::exists(Addon() + "/Installed/Damaged"));
   EXPECT_TRUE(ListInstalledExtensions(RunDir()).empty());
   EXPECT_EQ(AddonLeftovers(), std::vector<std::string>{});
