@@ -2,6 +2,7 @@
 // cache, and how one is run in the desktop's terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,11 +42,25 @@ struct InstallResult {
   toolkit::ArchiveResult archive;
 };
 
-// Unpacks a local archive into the run directory, keeping existing files. Refused without unpacking when an
-// entry would land outside the run directory or the archive holds no extension folder.
+// Free bytes on the file system that holds folder; nullopt when they cannot be read.
+using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
+std::optional<std::uint64_t> FreeBytesOn(const std::string& folder);
+
+// What an install may write: an archive whose listing expands past max_expanded_bytes, or past what
+// free_bytes says Data/Addon's file system holds, is refused before anything is unpacked.
+inline constexpr std::uint64_t kMaxExtensionBytes = std::uint64_t{2} << 30;
+struct InstallLimits {
+  std::uint64_t max_expanded_bytes = kMaxExtensionBytes;
+  FreeSpaceProbe free_bytes = FreeBytesOn;
+};
+
+// Unpacks a local archive into a staging folder in Data/Addon, then moves what it holds into the run
+// directory, keeping existing files; a failed or cancelled unpack leaves nothing behind. Refused without
+// unpacking when an entry would land outside the run directory, the archive holds no extension folder, or
+// it expands past the limits.
 InstallResult InstallArchive(core::CommandRunner& runner, const std::string& tool_dir,
                              const std::string& run_dir, const std::string& archive,
-                             const core::RunControl& control);
+                             const core::RunControl& control, const InstallLimits& limits = {});
 
 // True when the link is a share link of the cloud drive (its host is the drive's), so it needs resolving.
 bool IsShareLink(std::string_view link, const net::CloudDriveSettings& drive);
@@ -54,11 +69,12 @@ bool IsShareLink(std::string_view link, const net::CloudDriveSettings& drive);
 // Data/Addon/Cache, installs it as InstallArchive does, then deletes the cache folder.
 InstallResult InstallFromStore(net::WebClient& web, core::CommandRunner& runner, const std::string& tool_dir,
                                const std::string& run_dir, const std::string& package_url,
-                               const net::CloudDriveSettings& drive, const core::RunControl& control);
+                               const net::CloudDriveSettings& drive, const core::RunControl& control,
+                               const InstallLimits& limits = {});
 
 // Deletes a folder with its content; false when it is still there afterwards.
 bool DeleteFolder(const std::string& path);
-// Deletes Data/Addon/Cache and Data/Addon/Notice.
+// Deletes Data/Addon/Cache, Data/Addon/Notice and staging folders a killed install left in Data/Addon.
 void ClearExtensionCache(const std::string& run_dir);
 
 // How an extension is started: its script in the desktop's terminal emulator, in the run directory, with

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "core/command_runner.h"
 #include "core/run_control.h"
 #include "core/text.h"
+#include "net/proxy_environment.h"
 
 namespace bw::net {
 
@@ -261,6 +263,19 @@ bool ParseHttpUrl(const std::string& url, std::string* normalised) {
   return true;
 }
 
+// The caller's proxy, else the user's from the environment; empty = direct.
+std::string ProxyFor(const TransferRequest& request) {
+  if (!request.proxy.empty()) return request.proxy;
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  CurlText scheme, host;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK ||
+      curl_url_get(handle.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) {
+    return {};
+  }
+  return ProxyFromEnvironment(scheme.text, host.text, [](const char* name) { return std::getenv(name); });
+}
+
 TransferResult RunTransfer(const TransferRequest& request) {
   TransferResult result;
   result.stage = TransferStage::kSetupSession;
@@ -298,10 +313,12 @@ TransferResult RunTransfer(const TransferRequest& request) {
   if (!ok) return result;
 
   result.stage = TransferStage::kSetupConnection;
+  const std::string proxy = ProxyFor(request);
   bool secure = request.url.starts_with("https:");
   ok = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-       curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str()) == CURLE_OK &&  // "" = direct
+       curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&  // "" = direct
+       curl_easy_setopt(easy, CURLOPT_NOPROXY, "") == CURLE_OK &&           // the choice above is final
        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
        curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE) == CURLE_OK;  // ours stay off CONNECT
   if (!ok) return result;

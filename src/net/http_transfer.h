@@ -21,7 +21,7 @@ struct TransferRequest {
   long connect_timeout_ms = 0;             // name resolution and connection (0 = none)
   long idle_timeout_s = 0;                 // sending or receiving stalled this long ends the call (0 = none)
   long total_timeout_ms = 0;               // the whole call, redirects included (0 = none)
-  std::string proxy;                       // host:port, empty = direct
+  std::string proxy;                       // host:port; empty = the environment's (ProxyFromEnvironment)
   std::string proxy_user, proxy_password;  // basic authentication with the proxy, when a user is set
   std::string server_user, server_password;  // basic authentication with the server, when a user is set
   // The longest body accepted: a final response that declares a longer Content-Length, or whose body grows

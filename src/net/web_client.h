@@ -23,7 +23,7 @@ struct WebRequestOptions {
   std::string extra_headers;  // extra request lines, CR LF separated
   bool no_redirect = false;   // return a redirect answer instead of following it
   std::string server_user, server_password;  // basic authentication with the server
-  std::string proxy;                         // host:port; empty = direct
+  std::string proxy;                         // host:port; empty = the user's (https_proxy, …) or direct
   std::string proxy_user, proxy_password;    // basic authentication with the proxy
   int timeout_seconds = 0;                   // per step (resolve, connect, send, receive); 0 or less = 30
   // The whole exchange, redirects included, however the server trickles; 0 or less = no limit beyond the
@@ -54,8 +54,8 @@ struct WebRequestComOptions {
   std::optional<std::string> cookies;  // when given (even empty) it is sent as the Cookie header
   std::string extra_headers;
   bool no_redirect = false;
-  std::string post_bytes;  // wins over post_text when not empty
-  std::string proxy;
+  std::string post_bytes;   // wins over post_text when not empty
+  std::string proxy;        // as WebRequestOptions::proxy
   int timeout_seconds = 0;  // -1: connect 60 s, send and receive 30 s; 0 or less otherwise: 15
   std::string proxy_user, proxy_password;
   int proxy_auth_header = 1;  // 1: the credentials are the proxy's; 0: the server's

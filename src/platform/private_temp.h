@@ -12,4 +12,7 @@ namespace bw::platform {
 // could not be made.
 std::string MakePrivateTempDir(std::string_view prefix);
 
+// The same inside parent (which must exist): a staging folder on the file system of what it stages for.
+std::string MakePrivateDirIn(std::string_view parent, std::string_view prefix);
+
 }  // namespace bw::platform

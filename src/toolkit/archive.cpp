@@ -1,7 +1,9 @@
 #include "toolkit/archive.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <limits>
 
 #include "core/files.h"
 #include "core/helper_commands.h"
@@ -71,6 +73,14 @@ bool InsideTarget(const std::string& absolute, const std::string& target) {
   return text != ".." && !text.starts_with("../") && !IsAbsolute(text);
 }
 
+// Where the entries begin: after the "----------" line (the block before it describes the archive itself).
+// npos when there is no such line. output has "\n" line ends.
+size_t EntriesStart(const std::string& output) {
+  if (output.starts_with("----------\n")) return 11;
+  const size_t rule = output.find("\n----------\n");
+  return rule == std::string::npos ? rule : rule + 12;
+}
+
 ArchiveResult Ended(ArchiveEnd end, std::string error, std::string output) {
   ArchiveResult result;
   result.end = end;
@@ -102,19 +112,14 @@ std::optional<ArchiveResult> RunProblem(core::CommandResult& run) {
 std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
   const std::string output = core::NormaliseLineEnds(raw);
   std::vector<ArchiveEntry> entries;
-  size_t start = output.find("\n----------\n");
-  if (start == std::string::npos) {
-    if (!output.starts_with("----------\n")) return entries;
-    start = 0;
-  } else {
-    start += 1;
-  }
+  const size_t start = EntriesStart(output);
+  if (start == std::string::npos) return entries;
   std::optional<ArchiveEntry> current;
   auto finish = [&] {
     if (current) entries.push_back(std::move(*current));
     current.reset();
   };
-  size_t pos = output.find('\n', start) + 1;
+  size_t pos = start;
   while (pos < output.size()) {
     size_t end = output.find('\n', pos);
     if (end == std::string::npos) end = output.size();
@@ -149,6 +154,32 @@ std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view raw) {
   }
   finish();
   return entries;
+}
+
+std::optional<std::uint64_t> ExpandedSizeOfListing(std::string_view raw) {
+  const std::string output = core::NormaliseLineEnds(raw);
+  std::uint64_t total = 0;
+  size_t pos = EntriesStart(output);
+  while (pos < output.size()) {
+    size_t end = output.find('\n', pos);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.starts_with("Size = ")) continue;
+    const std::string_view value = line.substr(7);
+    if (value.empty()) continue;  // 7z leaves it empty for folders
+    std::uint64_t size = 0;
+    const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (error != std::errc() || last != value.data() + value.size()) return std::nullopt;
+    if (size > std::numeric_limits<std::uint64_t>::max() - total) return std::nullopt;
+    total += size;
+  }
+  return total;
+}
+
+bool SaysDiskFull(std::string_view output) {
+  return output.find("No space left on device") != std::string_view::npos ||
+         output.find("not enough space on the disk") != std::string_view::npos;
 }
 
 std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& entries,
@@ -252,8 +283,9 @@ ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& too
   result.entries = std::move(listed.entries);
   result.output = std::move(run.output);
   if (run.exit_status != 0 || result.output.find(kEverythingOk) == std::string::npos) {
-    result.end = ArchiveEnd::kFailed;
-    result.error = "7z could not unpack " + archive;
+    const bool full = SaysDiskFull(result.output);
+    result.end = full ? ArchiveEnd::kDiskFull : ArchiveEnd::kFailed;
+    result.error = full ? "the disk holding " + target + " is full" : "7z could not unpack " + archive;
     return result;
   }
   if (!expected_file.empty() && !core::FileExists(target + "/" + expected_file)) {

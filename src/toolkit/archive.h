@@ -2,6 +2,7 @@
 // and every entry checked before anything is written, so no entry can land outside the target folder.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ struct ArchiveEntry {
 // there is none. Any line ends.
 std::vector<ArchiveEntry> ParseSevenZipListing(std::string_view output);
 
+// The sum of the entries' "Size" fields: the bytes unpacking writes. nullopt when a size is not a plain
+// number or the sum does not fit. Any line ends.
+std::optional<std::uint64_t> ExpandedSizeOfListing(std::string_view output);
+
+// True when 7z's output says the disk filled up (Linux "No space left on device", Windows "There is not
+// enough space on the disk").
+bool SaysDiskFull(std::string_view output);
+
 // The first entry that could write outside the target folder, and why.
 struct UnsafeEntry {
   std::string path;
@@ -48,6 +57,7 @@ enum class ArchiveEnd {
   kUnreadable,   // 7z could not read the archive (missing, damaged, not an archive)
   kUnsafeEntry,  // an entry would land outside the target; nothing was unpacked
   kFailed,       // 7z reported an error while unpacking
+  kDiskFull,     // 7z stopped because the disk holding the target is full
   kMissingFile,  // 7z reported success but the file the caller expects is not there
   kCancelled,    // the cancel token was raised (or the program is closing)
   kTimedOut,     // the deadline passed

@@ -4,10 +4,12 @@
 
 #include "core/command.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "core/tools.h"
 #include "net/json_document.h"
 #include "platform/system.h"
 #include "toolkit/archive.h"
+#include "toolkit/file_digest.h"
 
 namespace bw::toolkit {
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ ToolkitSource ReadToolkitSource(std::string_view manifest_body, int index) {
   net::JsonDocument json;
   if (index < 0 || !json.Parse(manifest_body)) return {};
   const std::string entry = "Toolkit[" + std::to_string(index) + "].";
-  return {json.GetText(entry + "url"), json.GetText(entry + "name")};
+  return {json.GetText(entry + "url"), json.GetText(entry + "name"), json.GetText(entry + "sha256")};
 }
 
 namespace {
@@ -70,6 +72,11 @@ ToolkitInstall InstallToolkit(core::CommandRunner& runner, const std::string& ru
     result.message = "获取下载地址失败，请检查网络状况，或者尝试使用代理服务器！";
     return result;
   }
+  if (!IsSha256Hex(source.sha256)) {
+    result.end = ToolkitEnd::kNoDigest;
+    result.message = "工具包信息中没有ADB工具包的SHA-256校验值，无法确认工具包完整可信，已取消下载。";
+    return result;
+  }
   const std::string failed_download = "文件下载失败，即将跳转手动下载！";
   if (!PlainFileName(source.name + ".7z")) {
     result.end = ToolkitEnd::kDownloadFailed;
@@ -92,6 +99,12 @@ ToolkitInstall InstallToolkit(core::CommandRunner& runner, const std::string& ru
     return result;
   }
 
+  if (FileSha256(result.archive_path) != core::AsciiLower(source.sha256)) {
+    core::RemoveFile(result.archive_path);
+    result.end = ToolkitEnd::kDigestMismatch;
+    result.message = "ADB工具包校验失败（SHA-256不一致），文件可能已损坏或被篡改，已删除且未解压。";
+    return result;
+  }
   const std::string target = run_dir + "/ADB";
   const ArchiveResult unpacked = ExtractArchive(runner, tool_dir, result.archive_path, target, "", control);
   if (unpacked.end == ArchiveEnd::kCancelled) {

@@ -30,10 +30,11 @@ ToolkitChoice LinuxChoice();
 // The choice for the system this program runs on, or index -1 when the manifest has no entry for it.
 ToolkitChoice ChoiceForThisSystem();
 
-// Manifest "Toolkit[index].url" and ".name".
+// Manifest "Toolkit[index].url", ".name" and ".sha256".
 struct ToolkitSource {
-  std::string url;   // as in the manifest (also the manual-download link)
-  std::string name;  // the archive's base name: the file must be RunDir/name.7z
+  std::string url;     // as in the manifest (also the manual-download link)
+  std::string name;    // the archive's base name: the file must be RunDir/name.7z
+  std::string sha256;  // the package's SHA-256 in hex; the package is unpacked only when it matches
 };
 ToolkitSource ReadToolkitSource(std::string_view manifest_body, int index);
 
@@ -44,6 +45,8 @@ enum class ToolkitEnd {
   kInstalled,       // adb is in the tool folder now; the archive was deleted
   kNoAddress,       // no usable download address ("获取下载地址失败…")
   kDownloadFailed,  // RunDir/name.7z is not there after aria2c ("文件下载失败…": open the manual link)
+  kNoDigest,        // the manifest names no SHA-256 for the package: nothing was downloaded
+  kDigestMismatch,  // the download is not the package the manifest describes: deleted, not unpacked
   kUnpackFailed,    // adb is still missing after unpacking (the program ends after the message)
   kCancelled,       // the user stopped it; nothing more is said
 };
@@ -56,8 +59,8 @@ struct ToolkitInstall {
 };
 
 // Steps 3 and 5–10 of the download: resolve a "123pan" link, download with aria2c into run_dir, check the
-// file is run_dir/name.7z, unpack it into tool_dir with -aos (after the archive's entries are checked), and
-// check that adb is there. adb_name is "adb" ("adb.exe" on Windows).
+// file is run_dir/name.7z and matches source.sha256, unpack it into tool_dir with -aos (after the archive's
+// entries are checked), and check that adb is there. adb_name is "adb" ("adb.exe" on Windows).
 ToolkitInstall InstallToolkit(core::CommandRunner& runner, const std::string& run_dir,
                               const std::string& tool_dir, const ToolkitSource& source,
                               const std::function<std::string(std::string_view)>& resolve_share_link,

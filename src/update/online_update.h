@@ -10,6 +10,7 @@
 #include "core/run_control.h"
 #include "net/web_client.h"
 #include "toolkit/download.h"
+#include "toolkit/file_digest.h"
 #include "update/update_check.h"
 
 namespace bw::update {
@@ -35,11 +36,8 @@ struct UpdateDownload {
   bool ok() const { return end == UpdateEnd::kReady; }
 };
 
-// Lowercase hex SHA-256 of a file; empty when it cannot be read.
-std::string FileSha256(const std::string& path);
-
-// True for 64 hex digits (either case).
-bool IsSha256Hex(std::string_view text);
+using toolkit::FileSha256;
+using toolkit::IsSha256Hex;
 
 // The direct download address: a cloud-drive share link ("123pan") goes through resolve_share_link, any
 // other http(s) link is used as it is. Empty when there is none.

@@ -10,7 +10,11 @@ namespace bw::platform {
 
 std::string MakePrivateTempDir(std::string_view prefix) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  return MakePrivateDirIn((tmp != nullptr && *tmp != '\0') ? tmp : "/tmp", prefix);
+}
+
+std::string MakePrivateDirIn(std::string_view parent, std::string_view prefix) {
+  std::string base(parent);
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::string pattern = base + "/" + std::string(prefix) + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -116,6 +116,10 @@ void ToolkitDownload::OnInstalled(const ToolkitInstall& result) {
       context_.ui->MessageBox(result.message, "错误", mb::kIconError);
       if (!result.manual_link.empty()) context_.ui->OpenUrl(result.manual_link);
       break;
+    case ToolkitEnd::kNoDigest:
+    case ToolkitEnd::kDigestMismatch:
+      context_.ui->MessageBox(result.message, "错误", mb::kIconError);
+      break;
     case ToolkitEnd::kUnpackFailed:
       context_.ui->MessageBox(result.message, "错误", mb::kIconError);
       Finish();

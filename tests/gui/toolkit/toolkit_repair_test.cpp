@@ -10,6 +10,7 @@
 #include "fixtures/reference_server.h"
 #include "settings/ui/settings_area.h"
 #include "toolkit/bootstrap.h"
+#include "toolkit/file_digest.h"
 #include "toolkit/ui/toolkit_area.h"
 #include "toolkit/ui/toolkit_download.h"
 
@@ -47,9 +48,10 @@ struct ToolkitWindow {
     }
     return false;
   }
-  // The manifest's Linux entry names a package made by the real 7-Zip from files (name → content).
+  // The manifest's Linux entry names a package made by the real 7-Zip from files (name → content), with its
+  // SHA-256 (or the given one).
   void OfferPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
-                    const std::string& manifest_name) {
+                    const std::string& manifest_name, std::string sha256 = {}) {
     const std::string inside = system_bin.File("pack/" + name);
     core::Command pack{SevenZip(), {"a", server.ContentPath("packages/" + name + ".7z")}, inside};
     for (const auto& [file, content] : files) {
@@ -59,10 +61,11 @@ struct ToolkitWindow {
     fs::create_directories(server.ContentPath("packages"));
     core::ProcessCommandRunner runner;
     QCOMPARE(runner.Run(pack).exit_status, 0);
+    if (sha256.empty()) sha256 = toolkit::FileSha256(server.ContentPath("packages/" + name + ".7z"));
     std::string manifest = "{\"Toolkit\":[";
     for (int i = 0; i < toolkit::kLinuxX8664Entry; ++i) manifest += "{\"url\":\"\",\"name\":\"\"},";
-    manifest +=
-        "{\"url\":\"" + server.Url("/packages/" + name + ".7z") + "\",\"name\":\"" + manifest_name + "\"}]}";
+    manifest += "{\"url\":\"" + server.Url("/packages/" + name + ".7z") + "\",\"name\":\"" + manifest_name +
+                "\",\"sha256\":\"" + sha256 + "\"}]}";
     server.Put("toolkit.json", manifest);
     harness.tools.On("aria2c", {}).RunsReal("/usr/bin/aria2c");
     harness.tools.On("7z", {}).RunsReal(SevenZip());
@@ -131,6 +134,18 @@ class ToolkitRepairTest : public QObject {
     QCOMPARE(opened.size(), size_t{1});
     QCOMPARE(opened[0].text, w.server.Url("/packages/platform-tools.7z"));
     QVERIFY(!fs::exists(w.harness.globals.ToolDir + "adb"));
+    QVERIFY(w.harness.exits.empty());
+  }
+
+  void AMismatchedPackageIsDeletedUnpackedNotAndTheUserToldWhy() {
+    if (!RealToolsPresent()) QSKIP("aria2 or 7-Zip is not installed");
+    ToolkitWindow w;
+    w.OfferPackage("platform-tools", {{"adb", "packaged adb"}}, "platform-tools", std::string(64, 'a'));
+    w.RepairWithoutSystemAdb();
+    QVERIFY(w.HasBox("ADB工具包校验失败（SHA-256不一致），文件可能已损坏或被篡改，已删除且未解压。"));
+    QVERIFY(!fs::exists(w.harness.globals.ToolDir + "adb"));
+    QVERIFY(!fs::exists(w.harness.globals.RunDir + "/platform-tools.7z"));
+    QVERIFY(w.harness.ui.CallsOf(testing::UiCallKind::kOpenUrl).empty());
     QVERIFY(w.harness.exits.empty());
   }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +62,47 @@ TEST(ParseSevenZipListing, ReadsTheEntriesOfRealListings) {
   }
   // The archive's own block ("Path = dotdot.7z" before the rule) is never an entry.
   EXPECT_TRUE(ParseSevenZipListing("Listing archive: x.7z\n\n--\nPath = x.7z\nType = 7z\n").empty());
+}
+
+TEST(ExpandedSizeOfListing, AddsTheEntriesSizesAndRefusesWhatIsNotANumber) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::optional<std::uint64_t> size;
+  };
+  const std::string rule = "Path = x.7z\nPhysical Size = 999999\n\n----------\n";
+  const Case cases[] = {
+      // The archive's own "Physical Size" and the entries' "Packed Size" are not counted.
+      {"7zz, two files", std::string(captured::kSevenZipListDotDot), 10},
+      {"p7zip, two files", std::string(captured::kP7zipListDotDot), 10},
+      {"7zz, zip folders of size 0", std::string(captured::kSevenZipListZipTree), 2},
+      {"7zz, tar hard link", std::string(captured::kSevenZipListTarHardLink), 2},
+      {"7zz, 7z links", std::string(captured::kSevenZipListLinks), 24},
+      {"not an archive", std::string(captured::kSevenZipListJunk), 0},
+      {"an empty size", rule + "Path = d\nSize = \n", 0},
+      {"the largest sum", rule + "Path = a\nSize = 18446744073709551614\n\nPath = b\nSize = 1\n",
+       std::numeric_limits<std::uint64_t>::max()},
+      {"a sum past 64 bits", rule + "Path = a\nSize = 18446744073709551615\n\nPath = b\nSize = 1\n",
+       std::nullopt},
+      {"a size past 64 bits", rule + "Path = a\nSize = 99999999999999999999\n", std::nullopt},
+      {"a negative size", rule + "Path = a\nSize = -5\n", std::nullopt},
+      {"a size with text after it", rule + "Path = a\nSize = 5 KB\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string crlf;
+    for (char ch : c.output) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(ExpandedSizeOfListing(c.output), c.size);
+    EXPECT_EQ(ExpandedSizeOfListing(crlf), c.size);
+  }
+}
+
+TEST(SaysDiskFull, ReadsTheFullDiskFromRealOutputsOnly) {
+  EXPECT_TRUE(SaysDiskFull(captured::kSevenZipExtractDiskFull));
+  EXPECT_TRUE(SaysDiskFull(captured::kP7zipExtractDiskFull));
+  EXPECT_TRUE(SaysDiskFull("ERROR: There is not enough space on the disk.\r\n"));
+  EXPECT_FALSE(SaysDiskFull(captured::kSevenZipExtractCrcFailed));
+  EXPECT_FALSE(SaysDiskFull(captured::kSevenZipListDotDot));
 }
 
 struct CheckCase {

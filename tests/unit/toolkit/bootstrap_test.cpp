@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "fixtures/reference_server.h"
 #include "platform/system.h"
 #include "real_tools.h"
+#include "toolkit/file_digest.h"
 
 namespace bw::toolkit {
 namespace {
@@ -42,9 +44,11 @@ TEST(ReadToolkitSource, ReadsTheEntryByIndex) {
   const std::string manifest = R"({"Toolkit":[
     {"url":"https://a/w10-64","name":"w10-64"},{"url":"https://a/w10-32","name":"w10-32"},
     {"url":"https://a/w7-64","name":"w7-64"},{"url":"https://a/w7-32","name":"w7-32"},
-    {"url":"https://a/linux","name":"platform-tools-linux-x86_64"}]})";
+    {"url":"https://a/linux","name":"platform-tools-linux-x86_64","sha256":"AB01"}]})";
   EXPECT_EQ(ReadToolkitSource(manifest, 2).url, "https://a/w7-64");
+  EXPECT_EQ(ReadToolkitSource(manifest, 2).sha256, "");
   EXPECT_EQ(ReadToolkitSource(manifest, kLinuxX8664Entry).name, "platform-tools-linux-x86_64");
+  EXPECT_EQ(ReadToolkitSource(manifest, kLinuxX8664Entry).sha256, "AB01");
   EXPECT_EQ(ReadToolkitSource(manifest, 5).url, "");
   EXPECT_EQ(ReadToolkitSource(manifest, -1).url, "");
   EXPECT_EQ(ReadToolkitSource("<html>", 0).url, "");
@@ -60,7 +64,8 @@ class InstallToolkitTest : public ::testing::Test {
     run_dir_ = tool_dir_.substr(0, tool_dir_.size() - std::string("/ADB/").size());
     work_ = tools_.Scratch("work");
   }
-  // Packs files (name → content) into content/packages/<archive>.7z on the server.
+  // Packs files (name → content) into content/packages/<archive>.7z on the server; its SHA-256 is kept for
+  // Install.
   void Package(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string inside = work_ + "/" + archive;
     std::vector<std::string> args = {"a", server_.ContentPath("packages/" + archive + ".7z")};
@@ -71,19 +76,24 @@ class InstallToolkitTest : public ::testing::Test {
     fs::create_directories(server_.ContentPath("packages"));
     const core::CommandResult made = runner_.Run(core::Command{tool_dir_ + "7z", args, inside});
     ASSERT_EQ(made.exit_status, 0) << made.output;
+    sha256_ = FileSha256(args[1]);
   }
   ToolkitInstall Install(const std::string& url, const std::string& name) {
+    return Install(url, name, sha256_);
+  }
+  ToolkitInstall Install(const std::string& url, const std::string& name, const std::string& sha256) {
     auto no_share_link = [](std::string_view) -> std::string {
       ADD_FAILURE() << "a direct link must not be resolved";
       return {};
     };
-    return InstallToolkit(runner_, run_dir_, tool_dir_, {url, name}, no_share_link, {}, nullptr);
+    return InstallToolkit(runner_, run_dir_, tool_dir_, {url, name, sha256}, no_share_link, {}, nullptr);
   }
 
   testing::RealToolFolder tools_;
   bw::testing::ReferenceServer server_;
   core::ProcessCommandRunner runner_;
   std::string tool_dir_, run_dir_, work_;
+  std::string sha256_ = std::string(64, '0');
 };
 
 TEST_F(InstallToolkitTest, UnpacksThePackageKeepsExistingToolsAndDeletesTheArchive) {
@@ -132,12 +142,42 @@ TEST_F(InstallToolkitTest, APackageWithoutAdbIsAnUnpackFailureThatShowsTheComman
   EXPECT_TRUE(fs::exists(run_dir_ + "/broken-tools.7z"));  // kept for the user to unpack by hand
 }
 
+TEST_F(InstallToolkitTest, APackageIsUnpackedOnlyWhenTheManifestsDigestMatches) {
+  Package("platform-tools", {{"adb", "new adb"}});
+  const std::string url = server_.Url("/packages/platform-tools.7z");
+  std::string other = sha256_;
+  other[0] = other[0] == '0' ? '1' : '0';
+  struct Case {
+    std::string sha256;
+    ToolkitEnd end;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", ToolkitEnd::kNoDigest, "没有ADB工具包的SHA-256校验值"},
+      {"not hex", ToolkitEnd::kNoDigest, "没有ADB工具包的SHA-256校验值"},
+      {sha256_.substr(1), ToolkitEnd::kNoDigest, "没有ADB工具包的SHA-256校验值"},
+      {other, ToolkitEnd::kDigestMismatch, "校验失败（SHA-256不一致）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sha256);
+    const ToolkitInstall result = Install(url, "platform-tools", c.sha256);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_NE(result.message.find(c.why), std::string::npos) << result.message;
+    EXPECT_FALSE(fs::exists(tool_dir_ + "adb"));
+    EXPECT_FALSE(fs::exists(run_dir_ + "/platform-tools.7z"));
+  }
+  std::string upper = sha256_;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Install(url, "platform-tools", upper).end, ToolkitEnd::kInstalled);
+  EXPECT_EQ(bw::testing::ReadTextFile(tool_dir_ + "adb"), "new adb");
+}
+
 TEST_F(InstallToolkitTest, AShareLinkIsResolvedFirst) {
   Package("platform-tools", {{"adb", "new adb"}});
   std::string asked;
   const std::string direct = server_.Url("/packages/platform-tools.7z");
   const ToolkitInstall result = InstallToolkit(
-      runner_, run_dir_, tool_dir_, {"https://www.123pan.com/s/xyz", "platform-tools"},
+      runner_, run_dir_, tool_dir_, {"https://www.123pan.com/s/xyz", "platform-tools", sha256_},
       [&](std::string_view link) {
         asked = link;
         return direct;
