@@ -33,7 +33,9 @@ ApplyResult ApplyUpdate(const std::filesystem::path& run_dir, const ApplyOptions
 ApplyResult FinishInterrupted(const std::filesystem::path& run_dir, const ApplyOptions& options = {});
 
 // Finishes (after the commit mark) or undoes (before it) an update whose journal is still there. True when
-// there was nothing to do or the folder is consistent again; on false, message tells why.
-bool RecoverInterrupted(const std::filesystem::path& run_dir, std::string* message);
+// there was nothing to do or the folder is consistent again; on false, message tells why. after_change is
+// called after each file or folder the undo has moved or removed (tests end the process there).
+bool RecoverInterrupted(const std::filesystem::path& run_dir, std::string* message,
+                        const std::function<void(int change)>& after_change = {});
 
 }  // namespace bw::updater
