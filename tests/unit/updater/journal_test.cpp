@@ -52,7 +52,8 @@ TEST_F(JournalTest, ANameWithALineBreakCannotForgeALine) {
   const JournalContents read = ParseJournal(text);
   EXPECT_FALSE(read.committed);
   EXPECT_NE(read.problem, "");
-  for (const JournalStep& step : read.steps) EXPECT_EQ(step.relative.generic_string().find(".."), std::string::npos);
+  for (const JournalStep& step : read.steps)
+    EXPECT_EQ(step.relative.generic_string().find(".."), std::string::npos);
 }
 
 TEST(ParseJournal, ReadsTheJournalsOfEveryFormat) {
