@@ -31,26 +31,55 @@ bool IsDirectory(const fs::path& path) {
 
 std::string Describe(const std::error_code& ec) { return ec.message(); }
 
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Gives `to` the file at `from` while `from` stays where it is (a second name), or moves it where the file
+// system has no second names.
+void KeepSecondName(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) return;
+  std::error_code link_ec;
+  if (fs::is_regular_file(fs::symlink_status(from, link_ec))) {
+    fs::create_hard_link(from, to, link_ec);
+    if (!link_ec) return;
+  }
+  fs::rename(from, to, ec);
+}
+
 // Undoes the steps in reverse. A step may have been recorded without having happened, and an earlier undo cut
 // short may have undone it already, so each undo looks first: a placed file goes back to the staging folder
-// (only what is missing there came from it), a saved entry comes back only where nothing is.
+// (only what is missing there came from it), a saved entry comes back only over nothing or over the placed
+// file. A file that replaced another keeps its place until the saved one is renamed over it, so the program
+// and the updater are never missing.
 bool RollBack(const fs::path& run_dir, const std::vector<JournalStep>& steps, std::string* problem,
               const std::function<void(int)>& after_change = {}) {
   const fs::path staging = WorkDir(run_dir) / "staging";
   const fs::path backup = WorkDir(run_dir) / "backup";
+  auto saved_before = [&steps](const fs::path& relative) {
+    return std::any_of(steps.begin(), steps.end(), [&relative](const JournalStep& step) {
+      return step.kind == kBackupStep && step.relative == relative;
+    });
+  };
   bool ok = true;
   int changes = 0;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const fs::path target = run_dir / it->relative;
+    const fs::path staged = staging / it->relative;
     const std::string shown = EscapeJournalPath(it->relative.generic_string());
     std::error_code ec;
     bool changed = false;
     std::string lost;
     if (it->kind == kPlaceStep) {
-      const fs::path staged = staging / it->relative;
       if (!Exists(staged) && Exists(target) && !IsDirectory(target)) {
-        fs::create_directories(staged.parent_path(), ec);
-        if (!ec) fs::rename(target, staged, ec);
+        if (saved_before(it->relative)) {
+          KeepSecondName(target, staged, ec);
+        } else {
+          fs::create_directories(staged.parent_path(), ec);
+          if (!ec) fs::rename(target, staged, ec);
+        }
         changed = true;
       }
     } else if (it->kind == kMakeDirStep) {
@@ -61,13 +90,19 @@ bool RollBack(const fs::path& run_dir, const std::vector<JournalStep>& steps, st
     } else if (it->kind == kBackupStep) {
       const fs::path saved = backup / it->relative;
       if (Exists(saved)) {
-        if (Exists(target)) {
-          ec = std::make_error_code(std::errc::file_exists);
-        } else {
+        if (!Exists(target)) {
           fs::rename(saved, target, ec);
-          changed = true;
+        } else if (SameFile(saved, target)) {
+          fs::remove(saved, ec);  // saved under a second name and never replaced
+        } else if (SameFile(target, staged)) {
+          // A folder cannot be renamed over a file.
+          if (IsDirectory(saved)) fs::remove(target, ec);
+          if (!ec) fs::rename(saved, target, ec);
+        } else {
+          ec = std::make_error_code(std::errc::file_exists);
         }
-      } else if (!Exists(target)) {
+        changed = true;
+      } else if (!Exists(target) || SameFile(target, staged)) {
         lost = "无法恢复“" + shown + "”：备份中已没有它\n";
       }
     }
@@ -126,7 +161,9 @@ class Swapper {
       const fs::file_status current = fs::symlink_status(target, ec);
       const bool target_dir = fs::is_directory(current);
       if (staged_dir && target_dir) continue;
-      if (fs::exists(current) && !MoveToBackup(relative, problem)) return false;
+      // A file over a file is replaced in one rename, its old self kept in the backup under a second name.
+      const bool in_one_rename = !staged_dir && fs::is_regular_file(current);
+      if (fs::exists(current) && !SaveToBackup(relative, in_one_rename, problem)) return false;
       if (staged_dir) {
         if (!Record(kMakeDirStep, relative, problem)) return false;
         fs::create_directory(target, ec);
@@ -141,12 +178,16 @@ class Swapper {
   }
 
  private:
-  bool MoveToBackup(const fs::path& relative, std::string* problem) {
+  bool SaveToBackup(const fs::path& relative, bool keep_in_place, std::string* problem) {
     std::error_code ec;
     fs::create_directories((backup_ / relative).parent_path(), ec);
     if (ec) return Fail(relative, ec, problem);
     if (!Record(kBackupStep, relative, problem)) return false;
-    fs::rename(run_dir_ / relative, backup_ / relative, ec);
+    if (keep_in_place) {
+      KeepSecondName(run_dir_ / relative, backup_ / relative, ec);
+    } else {
+      fs::rename(run_dir_ / relative, backup_ / relative, ec);
+    }
     if (ec) return Fail(relative, ec, problem);
     Done();
     return true;

@@ -242,20 +242,44 @@ void ManyFiles(ProgramFolder& f) {
   f.AddManyFiles(30);
 }
 
-// The folder and its work folder beside it, copied as they are (links as links).
+// The folder and its work folder beside it, copied as they are: links as links, files with two names (one in
+// each) still one file.
 void CopyBoth(const fs::path& run_dir, const fs::path& to) {
-  const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
   fs::create_directories(to);
-  fs::copy(run_dir, to / "run", options);
-  fs::copy(WorkDir(run_dir), to / "work", options);
+  ASSERT_EQ(RunTool("/bin/cp", {"-a", run_dir.string(), WorkDir(run_dir).string(), to.string()}).exit_code,
+            0);
 }
 
 void RestoreBoth(const fs::path& from, const fs::path& run_dir) {
-  const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
   fs::remove_all(run_dir);
   fs::remove_all(WorkDir(run_dir));
-  fs::copy(from / "run", run_dir, options);
-  fs::copy(from / "work", WorkDir(run_dir), options);
+  ASSERT_EQ(
+      RunTool("/bin/cp", {"-a", (from / run_dir.filename()).string(),
+                          (from / WorkDir(run_dir).filename()).string(), run_dir.parent_path().string()})
+          .exit_code,
+      0);
+}
+
+// Takes the folder killed during its update (saved in `killed`) through an undo killed after its first
+// change, then after its second, … until an undo ends on its own. `after_kill` looks at the folder after each
+// kill; then the undo is finished and the folder must be as `before`.
+void KillTheUndoAfterEachChange(const fs::path& killed, const fs::path& run_dir, const Tree& before,
+                                const std::function<void()>& after_kill) {
+  for (int change = 1;; ++change) {
+    SCOPED_TRACE("undo killed after change " + std::to_string(change));
+    RestoreBoth(killed, run_dir);
+    const int undo = testing::RecoverAndDieAfter(run_dir, change);
+    ASSERT_NE(undo, -1);
+    after_kill();
+    std::string message;
+    EXPECT_TRUE(RecoverInterrupted(run_dir, &message)) << message;
+    const Tree after = Snapshot(run_dir);
+    EXPECT_EQ(testing::Lost(before, after), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists(WorkDir(run_dir)));
+    if (undo != 77) break;  // this undo ended before its `change`th change
+    ASSERT_LT(change, 1000);
+  }
 }
 
 // Each undo may itself be cut short, after any of its changes, and the next start must still bring back the
@@ -268,33 +292,45 @@ TEST_F(PackageApply, ARecoveryKilledAfterAnyOfItsChangesIsFinishedByTheNext) {
   const Tree before = Snapshot(folder_.run_dir);
 
   for (int applied : {swaps / 2, swaps}) {
+    SCOPED_TRACE("update killed after swap " + std::to_string(applied));
     const fs::path killed = fs::path(folder_.base.path()) / ("killed after " + std::to_string(applied));
     ASSERT_EQ(ApplyAndDieAfter(folder_.run_dir, applied), 77);
     CopyBoth(folder_.run_dir, killed);
-    int total_lost = 0;
-    for (int change = 1;; ++change) {
-      SCOPED_TRACE("apply killed after swap " + std::to_string(applied) + ", its undo after change " +
-                   std::to_string(change));
-      RestoreBoth(killed, folder_.run_dir);
-      const int undo = testing::RecoverAndDieAfter(folder_.run_dir, change);
-      ASSERT_NE(undo, -1);
-
-      std::string message;
-      EXPECT_TRUE(RecoverInterrupted(folder_.run_dir, &message)) << message;
-      const int lost = testing::Lost(before, Snapshot(folder_.run_dir));
-      total_lost += lost;
-      EXPECT_EQ(lost, 0);
-      EXPECT_EQ(Snapshot(folder_.run_dir), before);
-      EXPECT_TRUE(WorkDirGone());
-      if (undo != 77) break;  // this undo ended before its `change`th change
-      ASSERT_LT(change, 1000);
-    }
-    EXPECT_EQ(total_lost, 0) << "files lost or changed over all kills of the undo";
-    // The next apply point starts from the folder as it was.
-    RestoreBoth(killed, folder_.run_dir);
-    ASSERT_TRUE(RecoverInterrupted(folder_.run_dir, nullptr));
-    ASSERT_EQ(Snapshot(folder_.run_dir), before);
+    KillTheUndoAfterEachChange(killed, folder_.run_dir, before, [] {});
   }
+}
+
+void WithUpdater(ProgramFolder& f) {
+  f.FillContent();
+  testing::WriteFile(f.run_dir / "Update", "old updater", true);
+  testing::WriteFile(f.content / "Update", "new updater", true);
+}
+
+// Wherever the update or its undo is cut short, the program and the updater stay in the folder, so the next
+// start of the program finds an updater to hand the journal to.
+TEST_F(PackageApply, AtEveryKillTheProgramAndTheUpdaterAreInTheFolder) {
+  const int swaps = SwapCount(WithUpdater);
+  ASSERT_GT(swaps, 8);
+  WithUpdater(folder_);
+  ASSERT_TRUE(folder_.Pack());
+  const Tree before = Snapshot(folder_.run_dir);
+  int kills_with_a_program_missing = 0;
+  auto check = [this, &kills_with_a_program_missing] {
+    int missing = 0;
+    for (const char* name : {"bridgewick", "Update"}) missing += !fs::is_regular_file(folder_.run_dir / name);
+    EXPECT_EQ(missing, 0);
+    kills_with_a_program_missing += missing > 0;
+  };
+
+  for (int applied = 1; applied <= swaps; ++applied) {
+    SCOPED_TRACE("update killed after swap " + std::to_string(applied));
+    ASSERT_EQ(ApplyAndDieAfter(folder_.run_dir, applied), 77);
+    check();
+    const fs::path killed = fs::path(folder_.base.path()) / ("killed after " + std::to_string(applied));
+    CopyBoth(folder_.run_dir, killed);
+    KillTheUndoAfterEachChange(killed, folder_.run_dir, before, check);
+  }
+  EXPECT_EQ(kills_with_a_program_missing, 0);
 }
 
 TEST_F(PackageApply, AnUndoKilledAgainAndAgainStillEndsWithTheFolderAsItWas) {
