@@ -10,8 +10,9 @@
 
 namespace bw::updater {
 
-// "B path" an existing entry moved to the backup, "D path" a folder created, "P path" a staged file moved
-// into place, "C" every file is in place.
+// "B path" an existing entry saved in the backup (moved there, or given a second name there when a file
+// replaces it in one rename), "D path" a folder created, "P path" a staged file moved into place, "C" every
+// file is in place.
 inline constexpr char kBackupStep = 'B';
 inline constexpr char kMakeDirStep = 'D';
 inline constexpr char kPlaceStep = 'P';
