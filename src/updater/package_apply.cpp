@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <functional>
 #include <system_error>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/program_lock.h"
-#include "platform/system.h"
 #include "updater/archive_check.h"
+#include "updater/journal.h"
 #include "updater/tool_run.h"
 #include "updater/updater_paths.h"
 
@@ -21,94 +19,99 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Journal lines, written and synced before the step they name: "B path" (existing entry moved to the backup),
-// "D path" (folder created), "P path" (new file moved into place), "C" (every file is in place).
-constexpr char kBackup = 'B';
-constexpr char kMakeDir = 'D';
-constexpr char kPlace = 'P';
-constexpr char kCommit = 'C';
-
-struct Step {
-  char kind;
-  fs::path relative;
-};
-
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::string Describe(const std::error_code& ec) { return ec.message(); }
-
-class Journal {
- public:
-  bool Open(const fs::path& path) {
-    path_ = path;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
-  }
-  bool Append(char kind, const fs::path& relative) {
-    std::string line(1, kind);
-    if (!relative.empty()) line += " " + relative.generic_string();
-    line += "\n";
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.flush();
-    return out_.good() && platform::SyncToDisk(path_.string());
-  }
-
- private:
-  fs::path path_;
-  std::ofstream out_;
-};
-
-// Complete lines only: a line cut short by a crash names a step that was never started.
-std::vector<Step> ReadJournal(const fs::path& path, bool* committed) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  std::vector<Step> steps;
-  *committed = false;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line == "C") {
-      *committed = true;
-    } else if (line.size() > 2 && line[1] == ' ') {
-      steps.push_back({line[0], fs::path(line.substr(2))});
-    }
-  }
-  return steps;
+bool IsDirectory(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-// Undoes the steps in reverse; every step may have been recorded without having happened.
-bool RollBack(const fs::path& run_dir, const std::vector<Step>& steps, std::string* problem) {
+std::string Describe(const std::error_code& ec) { return ec.message(); }
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Gives `to` the file at `from` while `from` stays where it is (a second name), or moves it where the file
+// system has no second names.
+void KeepSecondName(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) return;
+  std::error_code link_ec;
+  if (fs::is_regular_file(fs::symlink_status(from, link_ec))) {
+    fs::create_hard_link(from, to, link_ec);
+    if (!link_ec) return;
+  }
+  fs::rename(from, to, ec);
+}
+
+// Undoes the steps in reverse. A step may have been recorded without having happened, and an earlier undo cut
+// short may have undone it already, so each undo looks first: a placed file goes back to the staging folder
+// (only what is missing there came from it), a saved entry comes back only over nothing or over the placed
+// file. A file that replaced another keeps its place until the saved one is renamed over it, so the program
+// and the updater are never missing.
+bool RollBack(const fs::path& run_dir, const std::vector<JournalStep>& steps, std::string* problem,
+              const std::function<void(int)>& after_change = {}) {
+  const fs::path staging = WorkDir(run_dir) / "staging";
   const fs::path backup = WorkDir(run_dir) / "backup";
+  auto saved_before = [&steps](const fs::path& relative) {
+    return std::any_of(steps.begin(), steps.end(), [&relative](const JournalStep& step) {
+      return step.kind == kBackupStep && step.relative == relative;
+    });
+  };
   bool ok = true;
+  int changes = 0;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const fs::path target = run_dir / it->relative;
+    const fs::path staged = staging / it->relative;
+    const std::string shown = EscapeJournalPath(it->relative.generic_string());
     std::error_code ec;
-    if (it->kind == kPlace) {
-      if (Exists(target) && !fs::is_directory(fs::symlink_status(target, ec))) fs::remove(target, ec);
-    } else if (it->kind == kMakeDir) {
-      if (fs::is_directory(fs::symlink_status(target, ec))) fs::remove(target, ec);
-    } else if (it->kind == kBackup) {
+    bool changed = false;
+    std::string lost;
+    if (it->kind == kPlaceStep) {
+      if (!Exists(staged) && Exists(target) && !IsDirectory(target)) {
+        if (saved_before(it->relative)) {
+          KeepSecondName(target, staged, ec);
+        } else {
+          fs::create_directories(staged.parent_path(), ec);
+          if (!ec) fs::rename(target, staged, ec);
+        }
+        changed = true;
+      }
+    } else if (it->kind == kMakeDirStep) {
+      if (IsDirectory(target)) {
+        fs::remove(target, ec);
+        changed = true;
+      }
+    } else if (it->kind == kBackupStep) {
       const fs::path saved = backup / it->relative;
       if (Exists(saved)) {
-        if (Exists(target)) {
-          ec = std::make_error_code(std::errc::file_exists);
-        } else {
+        if (!Exists(target)) {
           fs::rename(saved, target, ec);
+        } else if (SameFile(saved, target)) {
+          fs::remove(saved, ec);  // saved under a second name and never replaced
+        } else if (SameFile(target, staged)) {
+          // A folder cannot be renamed over a file.
+          if (IsDirectory(saved)) fs::remove(target, ec);
+          if (!ec) fs::rename(saved, target, ec);
+        } else {
+          ec = std::make_error_code(std::errc::file_exists);
         }
+        changed = true;
+      } else if (!Exists(target) || SameFile(target, staged)) {
+        lost = "无法恢复“" + shown + "”：备份中已没有它\n";
       }
     }
-    if (ec) {
+    if (ec) lost = "无法恢复“" + shown + "”：" + Describe(ec) + "\n";
+    if (!lost.empty()) {
       ok = false;
-      *problem += "无法恢复“" + it->relative.generic_string() + "”：" + Describe(ec) + "\n";
+      *problem += lost;
     }
+    if (changed && after_change) after_change(++changes);
   }
   return ok;
 }
@@ -142,7 +145,7 @@ std::vector<fs::path> StagedEntries(const fs::path& staging, std::string* proble
 
 class Swapper {
  public:
-  Swapper(const fs::path& run_dir, Journal& journal, const ApplyOptions& options)
+  Swapper(const fs::path& run_dir, JournalWriter& journal, const ApplyOptions& options)
       : run_dir_(run_dir),
         staging_(WorkDir(run_dir) / "staging"),
         backup_(WorkDir(run_dir) / "backup"),
@@ -158,12 +161,14 @@ class Swapper {
       const fs::file_status current = fs::symlink_status(target, ec);
       const bool target_dir = fs::is_directory(current);
       if (staged_dir && target_dir) continue;
-      if (fs::exists(current) && !MoveToBackup(relative, problem)) return false;
+      // A file over a file is replaced in one rename, its old self kept in the backup under a second name.
+      const bool in_one_rename = !staged_dir && fs::is_regular_file(current);
+      if (fs::exists(current) && !SaveToBackup(relative, in_one_rename, problem)) return false;
       if (staged_dir) {
-        if (!Record(kMakeDir, relative, problem)) return false;
+        if (!Record(kMakeDirStep, relative, problem)) return false;
         fs::create_directory(target, ec);
       } else {
-        if (!Record(kPlace, relative, problem)) return false;
+        if (!Record(kPlaceStep, relative, problem)) return false;
         fs::rename(staging_ / relative, target, ec);
       }
       if (ec) return Fail(relative, ec, problem);
@@ -173,12 +178,16 @@ class Swapper {
   }
 
  private:
-  bool MoveToBackup(const fs::path& relative, std::string* problem) {
+  bool SaveToBackup(const fs::path& relative, bool keep_in_place, std::string* problem) {
     std::error_code ec;
     fs::create_directories((backup_ / relative).parent_path(), ec);
     if (ec) return Fail(relative, ec, problem);
-    if (!Record(kBackup, relative, problem)) return false;
-    fs::rename(run_dir_ / relative, backup_ / relative, ec);
+    if (!Record(kBackupStep, relative, problem)) return false;
+    if (keep_in_place) {
+      KeepSecondName(run_dir_ / relative, backup_ / relative, ec);
+    } else {
+      fs::rename(run_dir_ / relative, backup_ / relative, ec);
+    }
     if (ec) return Fail(relative, ec, problem);
     Done();
     return true;
@@ -202,7 +211,7 @@ class Swapper {
   fs::path run_dir_;
   fs::path staging_;
   fs::path backup_;
-  Journal& journal_;
+  JournalWriter& journal_;
   const ApplyOptions& options_;
   int step_ = 0;
 };
@@ -230,34 +239,50 @@ ApplyResult Unpack(const fs::path& run_dir, const fs::path& staging) {
   }
   const ToolResult unpacked = RunTool(seven_zip, {"x", "-y", "-o" + staging.string(), package.string()});
   if (!unpacked.started || unpacked.exit_code != 0) return {false, "解压更新包失败：\n" + unpacked.output};
-  if (auto unsafe = FindOutwardLink(staging)) {
+  if (auto unsafe = FindUnsafeUnpacked(staging)) {
     return {false, "更新包中的“" + unsafe->path + "”不安全（" + unsafe->reason + "），已拒绝。"};
   }
+  const fs::path program = staging / MainProgramName();
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(staging / MainProgramName(), ec))) {
+  if (!fs::is_regular_file(fs::symlink_status(program, ec))) {
     return {false, "更新包中没有主程序“" + MainProgramName() + "”。"};
+  }
+  // Swapped in, it could not be started, and the old one would be gone.
+  if (!platform::IsExecutableFile(program.string())) {
+    return {false, "更新包中的主程序“" + MainProgramName() + "”不可执行。"};
   }
   return {true, {}};
 }
 
+// Undoes what the journal on disk records; false (problem says why) when it cannot be read or a step cannot
+// be undone, and then the journal stays for the next start.
+bool UndoJournal(const fs::path& run_dir, const JournalContents& journal, std::string* problem,
+                 const std::function<void(int)>& after_change = {}) {
+  if (!journal.problem.empty()) {
+    *problem += journal.problem + "\n";
+    return false;
+  }
+  if (!RollBack(run_dir, journal.steps, problem, after_change)) return false;
+  RemoveWorkDir(run_dir);
+  return true;
+}
+
 }  // namespace
 
-bool RecoverInterrupted(const fs::path& run_dir, std::string* message) {
+bool RecoverInterrupted(const fs::path& run_dir, std::string* message,
+                        const std::function<void(int)>& after_change) {
   const fs::path journal = JournalPath(run_dir);
   if (!Exists(journal)) return true;
-  bool committed = false;
-  const std::vector<Step> steps = ReadJournal(journal, &committed);
-  if (committed) {
+  const JournalContents contents = ReadJournal(journal);
+  if (contents.problem.empty() && contents.committed) {
     FinishCommitted(run_dir);
     return true;
   }
   std::string problem;
-  if (!RollBack(run_dir, steps, &problem)) {
-    // The journal stays, so the next start tries again.
-    if (message) *message = "上次中断的更新未能撤销：\n" + problem;
+  if (!UndoJournal(run_dir, contents, &problem, after_change)) {
+    if (message) *message = "上次中断的更新未能撤销，程序文件不完整：\n" + problem;
     return false;
   }
-  RemoveWorkDir(run_dir);
   return true;
 }
 
@@ -294,25 +319,18 @@ ApplyResult ApplyUpdate(const fs::path& run_dir, const ApplyOptions& options) {
   const std::vector<fs::path> entries = StagedEntries(staging, &problem);
   if (!problem.empty()) return Refuse(run_dir, problem);
 
-  Journal journal;
+  JournalWriter journal;
   if (!journal.Open(JournalPath(run_dir))) return Refuse(run_dir, "无法写入更新记录");
   Swapper swapper(run_dir, journal, options);
-  if (!swapper.Run(entries, &problem)) {
-    bool committed = false;
+  const bool swapped = swapper.Run(entries, &problem);
+  if (!swapped || !journal.AppendCommit()) {
+    if (swapped) problem = "无法写入更新记录";
     std::string restore_problem;
-    if (!RollBack(run_dir, ReadJournal(JournalPath(run_dir), &committed), &restore_problem)) {
+    if (!UndoJournal(run_dir, ReadJournal(JournalPath(run_dir)), &restore_problem)) {
       return {false,
               "更新失败：" + problem + "\n且以下文件未能恢复，下次启动时将再次尝试：\n" + restore_problem};
     }
-    RemoveWorkDir(run_dir);
     return {false, "更新失败：" + problem + "\n所有文件已恢复原样。"};
-  }
-  if (!journal.Append(kCommit, {})) {
-    bool committed = false;
-    std::string restore_problem;
-    RollBack(run_dir, ReadJournal(JournalPath(run_dir), &committed), &restore_problem);
-    if (restore_problem.empty()) RemoveWorkDir(run_dir);
-    return {false, "无法写入更新记录，更新已撤销。\n" + restore_problem};
   }
   if (options.after_step) options.after_step(-1);
   FinishCommitted(run_dir);

@@ -23,9 +23,10 @@ struct ApplyResult {
 };
 
 // Waits for the main program to end, finishes or undoes an interrupted update, then unpacks the package with
-// the tool folder's 7z into a staging folder beside run_dir, checks it holds the main program, moves each
-// file it replaces into a backup and the new files into place, and removes the package, staging and backup.
-// Any failure before the last step restores every replaced file.
+// the tool folder's 7z into a staging folder beside run_dir, checks what was unpacked (safe names and links,
+// an executable main program), saves each entry it replaces in a backup and moves the new files into place,
+// and removes the package, staging and backup. Any failure before the last step restores every replaced file,
+// or names those it could not restore.
 ApplyResult ApplyUpdate(const std::filesystem::path& run_dir, const ApplyOptions& options = {});
 
 // Waits for the main program to end like ApplyUpdate, then only finishes or undoes an interrupted update;
@@ -33,7 +34,9 @@ ApplyResult ApplyUpdate(const std::filesystem::path& run_dir, const ApplyOptions
 ApplyResult FinishInterrupted(const std::filesystem::path& run_dir, const ApplyOptions& options = {});
 
 // Finishes (after the commit mark) or undoes (before it) an update whose journal is still there. True when
-// there was nothing to do or the folder is consistent again; on false, message tells why.
-bool RecoverInterrupted(const std::filesystem::path& run_dir, std::string* message);
+// there was nothing to do or the folder is consistent again; on false, message tells why. after_change is
+// called after each file or folder the undo has moved or removed (tests end the process there).
+bool RecoverInterrupted(const std::filesystem::path& run_dir, std::string* message,
+                        const std::function<void(int change)>& after_change = {});
 
 }  // namespace bw::updater

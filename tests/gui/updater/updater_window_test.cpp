@@ -141,15 +141,27 @@ class UpdaterWindowTest : public QObject {
     QCOMPARE(testing::Snapshot(folder.run_dir), before);
   }
 
+  void anInterruptedUpdateIsUndoneEvenWithoutThePackage_data() {
+    QTest::addColumn<int>("applied");  // swaps made before the kill
+    QTest::addColumn<int>("undone");   // changes made by a first undo, killed too; 0: none
+    QTest::newRow("update killed") << 4 << 0;
+    QTest::newRow("update killed, then its undo") << 20 << 10;
+  }
+
+  // The next start finishes the undo and starts the old program, every file there.
   void anInterruptedUpdateIsUndoneEvenWithoutThePackage() {
+    QFETCH(int, applied);
+    QFETCH(int, undone);
     testing::ProgramFolder folder;
     folder.FillContent();
+    folder.AddManyFiles(10);
     QVERIFY(folder.Pack());
-    fs::copy_file(folder.run_dir / kPackageName, fs::path(folder.base.path()) / "saved.7z");
-    fs::remove(folder.run_dir / kPackageName);
+    const fs::path saved = fs::path(folder.base.path()) / "saved.7z";
+    fs::rename(folder.run_dir / kPackageName, saved);
     const Tree before = testing::Snapshot(folder.run_dir);
-    fs::copy_file(fs::path(folder.base.path()) / "saved.7z", folder.run_dir / kPackageName);
-    QCOMPARE(testing::ApplyAndDieAfter(folder.run_dir, 4), 77);
+    fs::copy_file(saved, folder.run_dir / kPackageName);
+    QCOMPARE(testing::ApplyAndDieAfter(folder.run_dir, applied), 77);
+    if (undone > 0) QCOMPARE(testing::RecoverAndDieAfter(folder.run_dir, undone), 77);
     // As if the package were lost too: only the journal tells what happened.
     fs::remove(folder.run_dir / kPackageName);
 
@@ -158,9 +170,28 @@ class UpdaterWindowTest : public QObject {
     window.show();
     QTRY_COMPARE_WITH_TIMEOUT(recorded.ended, 1, 60000);
     QVERIFY2(recorded.boxes.isEmpty(), qPrintable(recorded.boxes.join("\n")));
+    QCOMPARE(testing::Snapshot(folder.run_dir), before);
     QCOMPARE(recorded.started,
              QStringList{QString::fromStdString((folder.run_dir / MainProgramName()).string())});
-    QCOMPARE(testing::Snapshot(folder.run_dir), before);
+  }
+
+  // A file the undo cannot bring back: the user is told which, and no program is started from the folder.
+  void aFileTheUndoCannotBringBackIsNamedAndNothingStarts() {
+    testing::ProgramFolder folder;
+    folder.FillContent();
+    QVERIFY(folder.Pack());
+    QCOMPARE(testing::ApplyAndDieAfter(folder.run_dir, 4), 77);
+    fs::remove(folder.run_dir / kPackageName);
+    QVERIFY(fs::remove(WorkDir(folder.run_dir) / "backup" / "bridgewick"));
+
+    Recorded recorded;
+    UpdaterWindow window(folder.run_dir, RecordingHooks(&recorded, false));
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(recorded.ended, 1, 60000);
+    QCOMPARE(recorded.boxes.size(), 1);
+    QVERIFY2(recorded.boxes.front().contains("“bridgewick”"), qPrintable(recorded.boxes.front()));
+    QVERIFY(recorded.started.isEmpty());
+    QVERIFY(fs::exists(JournalPath(folder.run_dir)));
   }
 };
 

@@ -94,6 +94,16 @@ struct ProgramFolder {
     WriteFile(content / "zz" / "last.txt", "new last");
   }
 
+  // n more files, many/f00 … , in the folder and (changed) in the package: two swaps each.
+  void AddManyFiles(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string name =
+          std::string("f") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10);
+      WriteFile(run_dir / "many" / name, "old " + name);
+      WriteFile(content / "many" / name, "new " + name);
+    }
+  }
+
   // Packs content into run_dir/update.7z with the real 7-Zip (links stored as links).
   bool Pack(const std::vector<std::string>& extra_args = {}) {
     std::vector<std::string> args{"a", "-snl"};
@@ -119,6 +129,33 @@ inline int ApplyAndDieAfter(const fs::path& run_dir, int step) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the recovery of an interrupted update in a child process that is killed after its `change`th change;
+// 77 when it was killed, 0 when the recovery ended first, 1 when it failed.
+inline int RecoverAndDieAfter(const fs::path& run_dir, int change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string message;
+    const bool recovered = RecoverInterrupted(run_dir, &message, [change](int done) {
+      if (done == change) _exit(77);
+    });
+    _exit(recovered ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How many entries of `before` are missing or different in `after`.
+inline int Lost(const std::map<std::string, std::string>& before,
+                const std::map<std::string, std::string>& after) {
+  int lost = 0;
+  for (const auto& [path, value] : before) {
+    const auto found = after.find(path);
+    if (found == after.end() || found->second != value) ++lost;
+  }
+  return lost;
 }
 
 }  // namespace bw::updater::testing
