@@ -42,10 +42,11 @@ struct JsonDocument::Frame {
   std::string_view name;  // object member name waiting for its value
 };
 
-// Builds the tree without recursion, so nesting depth is bounded only by memory.
+// Builds the tree without recursion, so nesting depth is bounded only by memory and the depth limit.
 class JsonDocument::Builder {
  public:
-  Builder(JsonDocument& doc, int mode) : doc_(doc), bare_names_((mode & kJsonBareNames) != 0) {}
+  Builder(JsonDocument& doc, int mode, size_t max_depth)
+      : doc_(doc), bare_names_((mode & kJsonBareNames) != 0), max_depth_(max_depth) {}
 
   bool Run(JsonError* error) {
     try {
@@ -65,7 +66,7 @@ class JsonDocument::Builder {
 
  private:
   enum class State { kElementOrClose, kAfterValue, kNameOrClose, kColon, kMemberValue };
-  enum class Begun { kFailed, kLeaf, kContainer };
+  enum class Begun { kFailed, kTooDeep, kLeaf, kContainer };
 
   bool Fail(JsonError* error, int code, const Token& token) {
     *error = JsonError{code, token.position, token.length};
@@ -83,6 +84,7 @@ class JsonDocument::Builder {
     Token token = lexer.Next();
     Begun begun = Begin(token, 0);
     if (begun == Begun::kFailed) return Fail(error, kJsonSyntaxError, token);
+    if (begun == Begun::kTooDeep) return Fail(error, kJsonTooDeep, token);
     if (begun == Begun::kLeaf) return true;
     State state = StateAfterOpen();
     while (true) {
@@ -136,6 +138,7 @@ class JsonDocument::Builder {
       // A value where the state allows one.
       Begun value = Begin(token, kNone);
       if (value == Begun::kFailed) return Fail(error, kJsonSyntaxError, token);
+      if (value == Begun::kTooDeep) return Fail(error, kJsonTooDeep, token);
       state = value == Begun::kContainer ? StateAfterOpen() : State::kAfterValue;
     }
   }
@@ -151,6 +154,7 @@ class JsonDocument::Builder {
     switch (token.kind) {
       case TokenKind::kOpenObject:
       case TokenKind::kOpenArray: {
+        if (max_depth_ != 0 && frames_.size() >= max_depth_) return Begun::kTooDeep;
         bool is_object = token.kind == TokenKind::kOpenObject;
         node.kind = is_object ? JsonKind::kObject : JsonKind::kArray;
         uint32_t index = Place(node, slot);
@@ -267,6 +271,7 @@ class JsonDocument::Builder {
 
   JsonDocument& doc_;
   bool bare_names_;
+  size_t max_depth_;
   std::vector<Frame> frames_;
   std::vector<uint32_t> pending_elements_;
   std::vector<Member> pending_members_;
@@ -290,6 +295,10 @@ bool JsonDocument::Parse(std::string_view text, int mode, JsonError* error) {
   JsonError& result = error ? *error : local;
   result = JsonError{};
   text = text.substr(0, text.find('\0'));
+  if (limits_.max_bytes != 0 && text.size() > limits_.max_bytes) {
+    result = JsonError{kJsonTooLarge, 0, 0};
+    return false;
+  }
   size_t first = 0;
   while (first < text.size()) {
     size_t space = json::WhiteSpaceLength(text, first);
@@ -314,7 +323,7 @@ bool JsonDocument::Parse(std::string_view text, int mode, JsonError* error) {
     result = JsonError{kJsonNoStorage, 0, 0};
     return false;
   }
-  Builder builder(*this, mode);
+  Builder builder(*this, mode, limits_.max_depth);
   return builder.Run(&result);
 }
 

@@ -17,9 +17,17 @@ enum class JsonKind : uint8_t { kNull, kInteger, kFloating, kBoolean, kString, k
 inline constexpr int kJsonNoStorage = -3;      // memory ran out; the tree holds what was read
 inline constexpr int kJsonNameNotString = -4;  // a member name is not a string
 inline constexpr int kJsonSyntaxError = -6;    // unexpected token, bad number, misspelt literal, empty text
+inline constexpr int kJsonTooLarge = -7;       // the text is longer than the limit; nothing was read
+inline constexpr int kJsonTooDeep = -8;        // containers nest deeper than the limit
 
 // Mode bit 0: member names may be bare words.
 inline constexpr int kJsonBareNames = 1;
+
+// Bounds for text from outside; 0 = none. A refused text costs no more than its length to look at.
+struct JsonLimits {
+  size_t max_bytes = 0;  // the most bytes of text (before the first NUL)
+  size_t max_depth = 0;  // the most containers open at once (the top-level one counts)
+};
 
 struct JsonError {
   int code = 0;
@@ -52,6 +60,9 @@ class JsonDocument {
   // Releases the tree; every read then gives empty text or 0.
   void Clear();
 
+  // The bounds every later Parse applies (none by default).
+  void SetLimits(const JsonLimits& limits) { limits_ = limits; }
+
  private:
   struct Node {
     JsonKind kind = JsonKind::kNull;
@@ -74,6 +85,7 @@ class JsonDocument {
   }
 
   bool has_root_ = false;
+  JsonLimits limits_;
   std::string text_;                // the parsed text; strings and numbers point into it
   std::vector<Node> nodes_;         // nodes_[0] is the root
   std::vector<uint32_t> elements_;  // children of arrays, each array's run contiguous

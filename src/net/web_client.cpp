@@ -147,12 +147,13 @@ WebResponse CurlWebClient::Request(std::string_view url_text, const WebRequestOp
     request.proxy_user = options.proxy_user;
     request.proxy_password = options.proxy_password;
   }
-  request.max_body_bytes = max_body_bytes_;
+  request.max_body_bytes =
+      options.max_body_bytes != 0 ? std::min(options.max_body_bytes, max_body_bytes_) : max_body_bytes_;
   request.cancel = options.cancel;
 
   TransferResult result = RunTransfer(request);
   if (result.stage != TransferStage::kDone && result.stage != TransferStage::kReading) {
-    response.status_text = FailureText(result.stage, max_body_bytes_);
+    response.status_text = FailureText(result.stage, request.max_body_bytes);
     return response;
   }
   response.headers = std::move(result.header_block);

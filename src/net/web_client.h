@@ -36,6 +36,9 @@ struct WebRequestOptions {
   // Cancelling it ends this request (within about a second) as the close ends every request; it fails as a
   // broken exchange would.
   std::optional<core::CancelToken> cancel;
+  // A tighter bound on this answer's body than the client's own (0 = the client's): a longer body fails as
+  // the client's limit makes it fail.
+  std::size_t max_body_bytes = 0;
 };
 
 struct WebResponse {

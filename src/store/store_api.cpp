@@ -35,9 +35,17 @@ bool IsEntry(const net::JsonDocument& json, size_t index) {
   return json.GetCount("list[" + std::to_string(index) + "]") > 0;
 }
 
-bool ParseAnswer(std::string_view answer, net::JsonDocument& json) {
+bool ParseAnswer(std::string_view answer, net::JsonDocument& json, AnswerRefusal* refusal = nullptr) {
   json.Reset();
-  return !answer.empty() && json.Parse(answer);
+  json.SetLimits({kMaxAnswerBytes, kMaxAnswerDepth});
+  net::JsonError error;
+  const bool parsed = !answer.empty() && json.Parse(answer, 0, &error);
+  if (refusal != nullptr) {
+    *refusal = error.code == net::kJsonTooLarge  ? AnswerRefusal::kTooLarge
+               : error.code == net::kJsonTooDeep ? AnswerRefusal::kTooDeep
+                                                 : AnswerRefusal::kNone;
+  }
+  return parsed;
 }
 
 size_t ListLength(const net::JsonDocument& json, size_t capacity) {
@@ -93,10 +101,22 @@ std::string PercentEncode(std::string_view text) {
   return out;
 }
 
-std::vector<StoreEntry> ParseStoreList(std::string_view answer, size_t capacity) {
+std::string RefusalText(AnswerRefusal refusal) {
+  switch (refusal) {
+    case AnswerRefusal::kTooLarge:
+      return "应用商店的回答超过 " + std::to_string(kMaxAnswerBytes >> 20) + " MB，已拒绝读取";
+    case AnswerRefusal::kTooDeep:
+      return "应用商店的回答嵌套超过 " + std::to_string(kMaxAnswerDepth) + " 层，已拒绝读取";
+    case AnswerRefusal::kNone:
+      break;
+  }
+  return {};
+}
+
+std::vector<StoreEntry> ParseStoreList(std::string_view answer, size_t capacity, AnswerRefusal* refusal) {
   net::JsonDocument json;
   std::vector<StoreEntry> entries;
-  if (!ParseAnswer(answer, json)) return entries;
+  if (!ParseAnswer(answer, json, refusal)) return entries;
   const size_t count = ListLength(json, capacity);
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -124,10 +144,10 @@ std::vector<BannerEntry> ParseBanners(std::string_view answer) {
   return banners;
 }
 
-AppDetails ParseAppDetails(std::string_view answer) {
+AppDetails ParseAppDetails(std::string_view answer, AnswerRefusal* refusal) {
   net::JsonDocument json;
   AppDetails details;
-  if (!ParseAnswer(answer, json)) return details;
+  if (!ParseAnswer(answer, json, refusal)) return details;
   details.name = json.GetText("name", true);
   details.author = json.GetText("mem", true);
   details.views = json.GetText("wes", true);

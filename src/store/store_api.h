@@ -61,11 +61,22 @@ struct AppDetails {
   std::string name, author, views, size, content, icon_url, picture_url, picture2_url;
 };
 
-// The entries of a list answer ({"list": [...]}), at most capacity of them. Empty for a failed or malformed
-// answer.
-std::vector<StoreEntry> ParseStoreList(std::string_view answer, size_t capacity);
+// The bounds of an answer: a longer or deeper one is refused unread (real answers, 999 apps included, stay
+// far below both).
+inline constexpr size_t kMaxAnswerBytes = size_t{4} << 20;
+inline constexpr size_t kMaxAnswerDepth = 32;
+
+// Why an answer that came gave nothing.
+enum class AnswerRefusal { kNone, kTooLarge, kTooDeep };
+// The line that tells the user; empty for kNone.
+std::string RefusalText(AnswerRefusal refusal);
+
+// The entries of a list answer ({"list": [...]}), at most capacity of them. Empty for a failed, malformed or
+// refused answer; refusal (when given) tells whether it was refused for its size or depth.
+std::vector<StoreEntry> ParseStoreList(std::string_view answer, size_t capacity,
+                                       AnswerRefusal* refusal = nullptr);
 std::vector<BannerEntry> ParseBanners(std::string_view answer);
-AppDetails ParseAppDetails(std::string_view answer);
+AppDetails ParseAppDetails(std::string_view answer, AnswerRefusal* refusal = nullptr);
 // The "link" member of the download answer; empty when missing.
 std::string ParseDownloadLink(std::string_view answer);
 

@@ -5,18 +5,26 @@
 namespace bw::store {
 
 std::string FetchAnswer(net::WebClient& web, const StoreRequest& request,
-                        const std::optional<core::CancelToken>& cancel) {
+                        const std::optional<core::CancelToken>& cancel, AnswerRefusal* refusal) {
+  if (refusal != nullptr) *refusal = AnswerRefusal::kNone;
   net::WebRequestOptions options;
   options.cancel = cancel;
+  // One byte more than an answer may hold, so the parser names a refusal whatever client reads it.
+  options.max_body_bytes = kMaxAnswerBytes + 1;
   if (request.post) {
     options.method = 1;
     options.post_text = request.body;
     options.extra_headers = "Content-Type: application/x-www-form-urlencoded";
   }
   options.timeout_seconds = 15;
-  const net::WebResponse response = web.WebRequest(request.url, options);
+  net::WebResponse response = web.WebRequest(request.url, options);
+  // The client's numbered failure for a body past its bound.
+  if (response.status_text.rfind("714", 0) == 0 || response.bytes.size() > kMaxAnswerBytes) {
+    if (refusal != nullptr) *refusal = AnswerRefusal::kTooLarge;
+    return {};
+  }
   if (!response.complete || response.status_text.rfind("200", 0) != 0) return {};
-  return response.bytes;
+  return std::move(response.bytes);
 }
 
 std::string StoreRoot(const std::string& run_dir) { return run_dir + "/Data/AppStore"; }

@@ -12,9 +12,11 @@
 
 namespace bw::store {
 
-// The answer's body; empty when the request failed, was not answered "200", broke off or was cancelled.
+// The answer's body; empty when the request failed, was not answered "200", broke off or was cancelled,
+// or when the body grew past kMaxAnswerBytes (then refusal, when given, is kTooLarge; else kNone).
 std::string FetchAnswer(net::WebClient& web, const StoreRequest& request,
-                        const std::optional<core::CancelToken>& cancel = {});
+                        const std::optional<core::CancelToken>& cancel = {},
+                        AnswerRefusal* refusal = nullptr);
 
 // The store's folders under the run directory.
 std::string StoreRoot(const std::string& run_dir);

@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
+#include "appearance/skin_sheet.h"
 #include "appearance/ui/desktop.h"
 #include "appearance/ui/theme_styles.h"
 #include "core/settings.h"
@@ -49,7 +51,8 @@ void ApplyBuiltinLook(QWidget* background, BuiltinTheme theme, bool transparent)
     picture->hide();
 }
 
-bool ApplySkinLook(QWidget* background, const std::string& look, bool transparent) {
+bool ApplySkinLook(QWidget* background, const std::string& look, bool transparent,
+                   const std::string& skin_folder, std::vector<std::string>* dropped) {
   const QString base = ThemeStyleSheet(BuiltinTheme::kBlack, transparent, background->objectName());
   switch (KindOfSkinContent(look)) {
     case SkinContent::kPicture: {
@@ -62,11 +65,14 @@ bool ApplySkinLook(QWidget* background, const std::string& look, bool transparen
       picture->show();
       return true;
     }
-    case SkinContent::kStyleSheet:
-      background->setStyleSheet(base + QLatin1Char('\n') + QString::fromStdString(look));
+    case SkinContent::kStyleSheet: {
+      ConfinedSheet sheet = ConfineSheetToSkin(look, skin_folder);
+      if (dropped != nullptr) dropped->insert(dropped->end(), sheet.dropped.begin(), sheet.dropped.end());
+      background->setStyleSheet(base + QLatin1Char('\n') + QString::fromStdString(sheet.sheet));
       if (auto* picture = background->findChild<QLabel*>(U(kPictureName), Qt::FindDirectChildrenOnly))
         picture->hide();
       return true;
+    }
     case SkinContent::kEmpty:
     case SkinContent::kUnknown:
       break;
@@ -84,7 +90,7 @@ void ApplyQuickInstallTheme(QWidget* window, QWidget* background, const std::str
   const std::string theme = core::OptionValueByKey(file_text, "Theme");
   if (const auto text = ReadSkinText(SkinFilePath(run_dir, theme))) {
     if (const auto skin = ParseSkinFile(*text);
-        skin && ApplySkinLook(background, skin->Look(transparent), transparent))
+        skin && ApplySkinLook(background, skin->Look(transparent), transparent, SkinFolder(run_dir)))
       return;
   }
   StartTheme choice = ChooseStartTheme(theme, false, false);
@@ -190,12 +196,26 @@ void ThemeController::ApplyBuiltin(BuiltinTheme theme) {
     picture->hide();
 }
 
+bool ThemeController::ApplySkin(const SkinFile& skin, const std::string& file_name) {
+  std::vector<std::string> dropped;
+  if (!ApplySkinLook(background_, skin.Look(Transparent()), Transparent(), SkinFolder(context_.run_dir()),
+                     &dropped))
+    return false;
+  if (!dropped.empty() && told_dropped_.insert(file_name).second) {
+    // After the window's creation, so the box never stands before the window.
+    QTimer::singleShot(0, this, [this, text = DroppedPicturesText(dropped)] {
+      context_.ui->MessageBox(text, "提示", core::mb::kIconWarning);
+    });
+  }
+  return true;
+}
+
 void ThemeController::ApplyAtStart() {
   core::Globals& g = *context_.globals;
   std::string theme = g.ThemeName;
   const auto text = ReadSkinText(SkinFilePath(context_.run_dir(), theme));
   const std::optional<SkinFile> skin = text ? ParseSkinFile(*text) : std::nullopt;
-  const bool skin_applied = skin && ApplySkinLook(background_, skin->Look(Transparent()), Transparent());
+  const bool skin_applied = skin && ApplySkin(*skin, theme);
   // A skin file that does not serve leaves the choice to the automatic theme.
   if (text && !skin_applied) theme.clear();
   StartTheme choice = ChooseStartTheme(theme, skin_applied, false);
@@ -272,7 +292,7 @@ void ThemeController::ApplyTheme(int index) {
   }
   const std::string file = combo_->itemData(index, kFileRole).toString().toStdString();
   const std::optional<SkinFile> skin = LoadSkin(file);
-  if (!skin || !ApplySkinLook(background_, skin->Look(Transparent()), Transparent())) {
+  if (!skin || !ApplySkin(*skin, file)) {
     context_.ui->MessageBox(kApplyFailedText, "错误", core::mb::kIconError);
     SelectEntryOf(g.ThemeName, skin_in_use_);  // the look and the setting stay as they were
     return;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ namespace bw::appearance::ui {
 
 // Paints a background control (and its children through the style sheet) with a built-in theme or a skin.
 // A skin look is a picture under the children or a style sheet over the BLACK base; false (nothing changed)
-// when the look is neither.
+// when the look is neither. A sheet keeps only the pictures inside skin_folder (see ConfineSheetToSkin); what
+// it lost is added to dropped when given.
 void ApplyBuiltinLook(QWidget* background, BuiltinTheme theme, bool transparent);
-bool ApplySkinLook(QWidget* background, const std::string& look, bool transparent);
+bool ApplySkinLook(QWidget* background, const std::string& look, bool transparent,
+                   const std::string& skin_folder, std::vector<std::string>* dropped = nullptr);
 
 // The quick-install window's look at its creation: DisableBlur "FALSE" asks BlurWindow(window); the theme
 // setting's skin when it exists and parses ("skin_blur" when blurred), else BLACK/BLUE (automatic for an
@@ -72,6 +75,7 @@ class ThemeController : public QObject {
   void FillCombo(const std::vector<std::string>& skins);
   std::optional<SkinFile> LoadSkin(const std::string& file_name) const;
   void ApplyBuiltin(BuiltinTheme theme);
+  bool ApplySkin(const SkinFile& skin, const std::string& file_name);
 
   shell::Frame& frame_;
   const shell::AreaContext& context_;
@@ -83,6 +87,7 @@ class ThemeController : public QObject {
   QWidget* templates_[2][2] = {};
   std::vector<QLabel*> icons_;
   bool skin_in_use_ = false;
+  std::set<std::string> told_dropped_;  // skins whose dropped pictures the user was told of
   shell::BackgroundJobs jobs_{this};
 };
 

@@ -1,6 +1,7 @@
 #include "extensions/ui/extension_pages.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -20,6 +21,7 @@
 #include "platform/system.h"
 #include "shell/frame.h"
 #include "shell/main_window_widgets.h"
+#include "shell/shown_picture.h"
 #include "store/picture_cache.h"
 #include "store/picture_check.h"
 #include "store/store_client.h"
@@ -42,13 +44,17 @@ QPixmap Picture(const std::string& bytes) {
   return pixmap;
 }
 
+constexpr QSize kBannerSize(775, 145);
+
 std::string PathValue() { return platform::EnvironmentValue("PATH").value_or(std::string()); }
 
 bool IsExecutableFile(const std::string& path) { return platform::IsExecutableFile(path); }
 
+// Decoded on the worker at the size they are shown at.
 struct CataloguePictures {
-  std::vector<std::string> icons;    // per catalogue entry
-  std::vector<std::string> banners;  // per banner shown
+  std::vector<std::string> icon_names;  // per catalogue entry
+  std::vector<QImage> icons;
+  std::vector<QImage> banners;  // per banner shown
 };
 
 }  // namespace
@@ -179,12 +185,17 @@ void ExtensionPages::LoadExtensionCatalogue() {
           icons.push_back({entry.icon_url, entry.icon_file});
         catalogue_run_.Replace(jobs_.Run(
             [web = context_.web, runner = context_.runner, tool_dir = context_.tool_dir(),
-             run_dir = context_.run_dir(), base, icons](const core::RunControl& control) {
+             run_dir = context_.run_dir(), base, icons,
+             icon_box = catalogue_list_->iconSize() * catalogue_list_->devicePixelRatioF(),
+             banner_box = kBannerSize * banners_->devicePixelRatioF()](const core::RunControl& control) {
               CataloguePictures pictures;
               store::FetchMissingPictures(*runner, tool_dir, IconFolder(run_dir), icons, control);
+              std::vector<std::string> icon_bytes;
               for (const store::PictureWanted& icon : icons) {
-                pictures.icons.push_back(store::ReadCachedPicture(IconFolder(run_dir), icon.file_name));
+                pictures.icon_names.push_back(icon.file_name);
+                icon_bytes.push_back(store::ReadCachedPicture(IconFolder(run_dir), icon.file_name));
               }
+              pictures.icons = shell::DecodeAllToFit(pictures.icon_names, icon_bytes, icon_box);
               std::vector<store::PictureWanted> banners;
               for (const std::string& name :
                    ParseNoticeNames(store::FetchAnswer(*web, {NoticeUrl(base), false, {}}, control.cancel))) {
@@ -192,23 +203,25 @@ void ExtensionPages::LoadExtensionCatalogue() {
               }
               store::FetchMissingPictures(*runner, tool_dir, NoticeFolder(run_dir), banners, control);
               for (const store::PictureWanted& banner : banners) {
-                pictures.banners.push_back(store::ReadCachedPicture(NoticeFolder(run_dir), banner.file_name));
+                const std::string bytes = store::ReadCachedPicture(NoticeFolder(run_dir), banner.file_name);
+                // Shown stretched to the banner's box, as the whole picture was before.
+                QImage image = shell::DecodeToFit(bytes, banner_box);
+                if (!image.isNull()) image = image.scaled(banner_box);
+                pictures.banners.push_back(std::move(image));
               }
               return pictures;
             },
             [this, generation](const CataloguePictures& pictures) {
               if (generation != catalogue_generation_) return;
-              for (size_t i = 0; i < pictures.icons.size(); ++i) {
-                QListWidgetItem* item = catalogue_list_->item(static_cast<int>(i));
-                const QPixmap pixmap = Picture(pictures.icons[i]);
-                if (item != nullptr && !pixmap.isNull()) item->setIcon(QIcon(pixmap));
-              }
-              for (const std::string& bytes : pictures.banners) {
+              catalogue_icons_.Clear();
+              shell::ShowListIcons(catalogue_list_, 0, pictures.icon_names, pictures.icons, catalogue_icons_);
+              for (const QImage& image : pictures.banners) {
                 auto* item = new QListWidgetItem(banners_);
-                const QPixmap pixmap = Picture(bytes);
-                if (pixmap.isNull()) continue;
-                item->setIcon(QIcon(pixmap.scaled(775, 145)));
-                item->setSizeHint(QSize(775, 145));
+                if (image.isNull()) continue;
+                QPixmap pixmap = QPixmap::fromImage(image);
+                pixmap.setDevicePixelRatio(banners_->devicePixelRatioF());
+                item->setIcon(QIcon(pixmap));
+                item->setSizeHint(kBannerSize);
               }
             }));
       }));

@@ -11,6 +11,7 @@
 #include "extensions/installed.h"
 #include "shell/area.h"
 #include "shell/background_jobs.h"
+#include "shell/shown_picture.h"
 
 class QLabel;
 class QListWidget;
@@ -74,6 +75,7 @@ class ExtensionPages : public QObject {
   QLabel* title_ = nullptr;
   QListWidget* banners_ = nullptr;
   QListWidget* catalogue_list_ = nullptr;
+  shell::PictureBudget catalogue_icons_{shell::kListPictureBudget};  // what the catalogue's icons may keep
   QLabel* catalogue_state_ = nullptr;
   QLabel* icon_ = nullptr;
   QLabel* name_ = nullptr;

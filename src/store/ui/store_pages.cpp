@@ -1,6 +1,7 @@
 #include "store/ui/store_pages.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "shell/main_window_widgets.h"
 #include "shell/progress_run.h"
 #include "store/picture_cache.h"
+#include "store/picture_check.h"
 #include "store/store_client.h"
 
 namespace bw::store::ui {
@@ -42,12 +44,8 @@ std::string EnvOr(const char* name, std::string_view fallback) {
   return value && !value->empty() ? *value : std::string(fallback);
 }
 
-QPixmap Picture(const std::string& bytes) {
-  QPixmap pixmap;
-  if (!bytes.empty())
-    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
-  return pixmap;
-}
+// The device pixels a picture is shown at in a control of this size.
+QSize ShownBox(const QWidget* control, QSize size) { return size * control->devicePixelRatioF(); }
 
 QListWidget* PlaceIconList(QWidget* parent, const char* name, const QRect& geometry) {
   auto* list = shell::Place<QListWidget>(parent, name, geometry);
@@ -67,16 +65,32 @@ QLabel* PlaceState(QListWidget* list, const char* list_name) {
   return state;
 }
 
-struct PictureJob {
-  std::vector<std::string> bytes;  // per wanted picture, in order; empty when missing or not sane
+struct ListAnswer {
+  bool answered = false;
+  AnswerRefusal refusal = AnswerRefusal::kNone;
+  std::vector<StoreEntry> entries;
 };
 
-PictureJob FetchAndRead(core::CommandRunner& runner, const std::string& tool_dir, const std::string& folder,
-                        const std::vector<PictureWanted>& wanted, const core::RunControl& control) {
+struct PictureJob {
+  std::vector<std::string> names;  // per wanted picture, in order: its cache name
+  std::vector<QImage> images;      // decoded to fit the box; null when missing, not sane or refused
+  std::vector<QSize> full_sizes;   // the sizes the pictures declare
+};
+
+// Runs on a worker: fetches the missing pictures and decodes each at the size it is shown at.
+PictureJob FetchAndDecode(core::CommandRunner& runner, const std::string& tool_dir, const std::string& folder,
+                          const std::vector<PictureWanted>& wanted, QSize box,
+                          const core::RunControl& control) {
   FetchMissingPictures(runner, tool_dir, folder, wanted, control);
   PictureJob job;
-  for (const PictureWanted& picture : wanted)
-    job.bytes.push_back(ReadCachedPicture(folder, picture.file_name));
+  std::vector<std::string> bytes;
+  for (const PictureWanted& picture : wanted) {
+    job.names.push_back(picture.file_name);
+    bytes.push_back(ReadCachedPicture(folder, picture.file_name));
+    const std::optional<PictureSize> size = DeclaredPictureSize(bytes.back());
+    job.full_sizes.push_back(size ? QSize(size->width, size->height) : QSize());
+  }
+  job.images = shell::DecodeAllToFit(job.names, bytes, box);
   return job;
 }
 
@@ -227,7 +241,10 @@ void StorePages::SetState(ListFill& fill, const QString& text) {
 
 void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capacity, bool clear,
                       std::function<void()> then) {
-  if (clear) fill.list->clear();
+  if (clear) {
+    fill.list->clear();
+    fill.icons.Clear();
+  }
   // The request this one replaces will never finish: what waited for it (the search box) waits no more.
   if (std::function<void()> earlier = std::exchange(fill.then, {})) earlier();
   fill.then = std::move(then);
@@ -236,15 +253,19 @@ void StorePages::Fill(ListFill& fill, const StoreRequest& request, size_t capaci
   ListFill* target = &fill;
   fill.run.Replace(jobs_.Run(
       [web = context_.web, request, capacity](const core::RunControl& control) {
-        const std::string answer = FetchAnswer(*web, request, control.cancel);
-        return std::make_pair(!answer.empty(), ParseStoreList(answer, capacity));
+        ListAnswer result;
+        const std::string answer = FetchAnswer(*web, request, control.cancel, &result.refusal);
+        result.answered = !answer.empty();
+        if (result.answered) result.entries = ParseStoreList(answer, capacity, &result.refusal);
+        return result;
       },
-      [this, target, generation](const std::pair<bool, std::vector<StoreEntry>>& result) {
+      [this, target, generation](const ListAnswer& result) {
         if (generation != target->generation) return;
-        const auto& [answered, entries] = result;
-        SetState(*target, !answered         ? U("无法连接到应用商店服务器")
-                          : entries.empty() ? U("没有找到应用")
-                                            : QString());
+        const std::vector<StoreEntry>& entries = result.entries;
+        SetState(*target, result.refusal != AnswerRefusal::kNone ? Q(RefusalText(result.refusal))
+                          : !result.answered                     ? U("无法连接到应用商店服务器")
+                          : entries.empty()                      ? U("没有找到应用")
+                                                                 : QString());
         for (const StoreEntry& entry : entries) {
           auto* item = new QListWidgetItem(Q(ListItemText(entry)), target->list);
           item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(entry.app_id));
@@ -262,16 +283,12 @@ void StorePages::FetchIcons(ListFill& fill, int generation, const std::vector<St
   ListFill* target = &fill;
   fill.run.Replace(jobs_.Run(
       [runner = context_.runner, tool_dir = context_.tool_dir(), folder = IconFolder(context_.run_dir()),
-       wanted](const core::RunControl& control) {
-        return FetchAndRead(*runner, tool_dir, folder, wanted, control);
+       wanted, box = ShownBox(fill.list, fill.list->iconSize())](const core::RunControl& control) {
+        return FetchAndDecode(*runner, tool_dir, folder, wanted, box, control);
       },
       [target, generation, first_row](const PictureJob& job) {
         if (generation != target->generation) return;
-        for (size_t i = 0; i < job.bytes.size(); ++i) {
-          QListWidgetItem* item = target->list->item(first_row + static_cast<int>(i));
-          const QPixmap pixmap = Picture(job.bytes[i]);
-          if (item != nullptr && !pixmap.isNull()) item->setIcon(QIcon(pixmap));
-        }
+        shell::ShowListIcons(target->list, first_row, job.names, job.images, target->icons);
       }));
 }
 
@@ -289,22 +306,22 @@ void StorePages::LoadStoreHome() {
 void StorePages::LoadBanners() {
   jobs_.Run(
       [web = context_.web, runner = context_.runner, tool_dir = context_.tool_dir(),
-       folder = NoticeFolder(context_.run_dir()),
+       folder = NoticeFolder(context_.run_dir()), box = ShownBox(banners_, banners_->iconSize()),
        request = BannerRequest(endpoints_.base)](const core::RunControl& control) {
         std::vector<PictureWanted> wanted;
         for (const BannerEntry& banner : ParseBanners(FetchAnswer(*web, request, control.cancel))) {
           wanted.push_back({banner.picture_url, CacheFileName(banner.picture_url)});
         }
-        return FetchAndRead(*runner, tool_dir, folder, wanted, control);
+        return FetchAndDecode(*runner, tool_dir, folder, wanted, box, control);
       },
       [this](const PictureJob& job) {
-        for (const std::string& bytes : job.bytes) {
-          const QPixmap pixmap = Picture(bytes);
+        const int first_row = banners_->count();
+        for (size_t i = 0; i < job.images.size(); ++i) {
           auto* item = new QListWidgetItem(banners_);
-          if (pixmap.isNull()) continue;
-          item->setIcon(QIcon(pixmap));
-          item->setSizeHint(pixmap.size() / 2);
+          if (!job.images[i].isNull()) item->setSizeHint(job.full_sizes[i] / 2);
         }
+        shell::PictureBudget budget(shell::kListPictureBudget);
+        shell::ShowListIcons(banners_, first_row, job.names, job.images, budget);
       });
 }
 
@@ -349,12 +366,21 @@ void StorePages::ShowAppDetails(long app_id, int back_page) {
   details_run_.Replace(jobs_.Run(
       [web = context_.web,
        request = DetailsRequest(endpoints_.base, app_id)](const core::RunControl& control) {
-        return ParseAppDetails(FetchAnswer(*web, request, control.cancel));
+        AnswerRefusal refusal = AnswerRefusal::kNone;
+        const std::string answer = FetchAnswer(*web, request, control.cancel, &refusal);
+        AppDetails details = answer.empty() ? AppDetails{} : ParseAppDetails(answer, &refusal);
+        return std::make_pair(std::move(details), refusal);
       },
-      [this, generation, app_id](const AppDetails& details) {
+      [this, generation, app_id](const std::pair<AppDetails, AnswerRefusal>& result) {
         if (generation != details_generation_) return;
+        const auto& [details, refusal] = result;
         name_->setText(Q(details.name));
         author_->setText(Q(AuthorLine(details)));
+        if (refusal != AnswerRefusal::kNone) {
+          context_.ui->MessageBox(RefusalText(refusal), "错误", mb::kIconError);
+          window_.SelectPage(shell::kStoreHomePage);
+          return;
+        }
         if (details.name.empty()) {
           context_.ui->MessageBox("恭喜你，什么都没抽到！", "提示", mb::kIconInformation);
           window_.SelectPage(shell::kStoreHomePage);
@@ -383,24 +409,28 @@ void StorePages::ShowDetailPictures(const AppDetails& details, long app_id) {
     wanted.push_back({PictureFolder(run_dir), {details.picture2_url, CacheFileName(details.picture2_url)}});
   }
   const int generation = details_generation_;
+  std::vector<QSize> boxes;
+  for (const QLabel* label : {icon_, picture1_, picture2_}) boxes.push_back(ShownBox(label, label->size()));
   jobs_.Run(
-      [runner = context_.runner, tool_dir = context_.tool_dir(), wanted](const core::RunControl& control) {
-        std::vector<std::string> bytes;
+      [runner = context_.runner, tool_dir = context_.tool_dir(), wanted,
+       boxes](const core::RunControl& control) {
+        std::vector<QImage> images(wanted.size());
         std::vector<std::thread> runs;
-        bytes.resize(wanted.size());
         for (size_t i = 0; i < wanted.size(); ++i) {
           runs.emplace_back([&, i] {
-            bytes[i] =
-                FetchAndRead(*runner, tool_dir, wanted[i].folder, {wanted[i].picture}, control).bytes[0];
+            images[i] =
+                FetchAndDecode(*runner, tool_dir, wanted[i].folder, {wanted[i].picture}, boxes[i], control)
+                    .images[0];
           });
         }
         for (std::thread& run : runs) run.join();
-        return bytes;
+        return images;
       },
-      [this, generation, app_id](const std::vector<std::string>& bytes) {
+      [this, generation, app_id](const std::vector<QImage>& images) {
         if (generation != details_generation_ || app_id != current_app_id_) return;
-        QLabel* boxes[] = {icon_, picture1_, picture2_};
-        for (size_t i = 0; i < bytes.size() && i < 3; ++i) boxes[i]->setPixmap(Picture(bytes[i]));
+        QLabel* labels[] = {icon_, picture1_, picture2_};
+        for (size_t i = 0; i < images.size() && i < 3; ++i)
+          labels[i]->setPixmap(QPixmap::fromImage(images[i]));
       });
 }
 

@@ -1,6 +1,8 @@
 // The app store's pages (home, details, all apps and search, categories) and their handlers. Every request
 // and download runs on a worker; lists fill when their answer arrives and get their icons when the one
 // picture run of that list has ended. The latest request of a list wins; an older answer is dropped.
+// Pictures are decoded on the worker at the size they are shown at, and each list's icons keep within a
+// budget.
 #pragma once
 
 #include <QObject>
@@ -12,6 +14,7 @@
 
 #include "shell/area.h"
 #include "shell/background_jobs.h"
+#include "shell/shown_picture.h"
 #include "store/store_api.h"
 
 class QComboBox;
@@ -78,6 +81,7 @@ class StorePages : public QObject {
     int generation = 0;
     shell::LatestRun run;        // the list's request, then its icons
     std::function<void()> then;  // runs once the list's request has ended or been replaced
+    shell::PictureBudget icons{shell::kListPictureBudget};  // what its icons may keep
   };
   void Fill(ListFill& fill, const StoreRequest& request, size_t capacity, bool clear,
             std::function<void()> then = {});

@@ -1,5 +1,9 @@
 // Themes on the real main window (offscreen): the theme at start in a light and a dark desktop, skins from
 // Data/Skin, the settings page's combo, switch and refresh button, the home icons, and blur.ini.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -9,8 +13,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "appearance/ui/desktop.h"
 #include "appearance/ui/theme_controller.h"
@@ -46,6 +54,45 @@ void SetDesktop(bool dark) {
   palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x24) : QColor(0xf2, 0xf2, 0xf2));
   QApplication::setPalette(palette);
 }
+
+// Watches fifos from another thread: a reader that opens one is seen (and let go with an end of file), so
+// a program that opens one neither hangs the test nor goes unnoticed.
+class FifoWatch {
+ public:
+  explicit FifoWatch(std::vector<std::string> fifos) : fifos_(std::move(fifos)), thread_([this] { Run(); }) {}
+  ~FifoWatch() { Stop(); }
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ReaderSeen() const { return reader_seen_; }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      for (const std::string& fifo : fifos_) {
+        // Opening to write without blocking succeeds only while a reader holds the fifo open.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          reader_seen_ = true;
+          close(fd);
+        }
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+  std::vector<std::string> fifos_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<bool> reader_seen_{false};
+  std::thread thread_;
+};
 
 struct Harness : bw::testing::WindowHarness {
   Harness() { std::filesystem::create_directories(SkinFolder()); }
@@ -132,6 +179,44 @@ class ThemeTest : public QObject {
     QVERIFY(h.Sheet().endsWith(QStringLiteral("QLabel { color: #ff00aa; }")));
     QCOMPARE(h.Combo()->currentText(), QString("BLACK"));
     QVERIFY(!h.AutoOn());
+  }
+
+  void SkinSheetReadsNoFileOutsideTheSkinAndSaysSoOnce() {
+    Harness h;
+    const std::string inside_fifo = h.SkinFolder() + "pipe.png";
+    const std::string outside_fifo = h.globals.RunDir + "/outside.png";
+    QCOMPARE(mkfifo(inside_fifo.c_str(), 0600), 0);
+    QCOMPARE(mkfifo(outside_fifo.c_str(), 0600), 0);
+    QVERIFY(bw::testing::WriteTextFile(h.SkinFolder() + "pic.png", Png(QColor(1, 2, 3))));
+    const std::string sheet =
+        "QLabel { color: #ff00aa; }\nQPushButton { image: url(pipe.png); }\n"
+        "QLabel#x { image: url(/dev/stdin); }\nQWidget#y { image: url(" +
+        outside_fifo + "); }\nQLabel#z { image: url(pic.png); }";
+    h.WriteSkin("Fifo.skin", SkinJson(sheet, sheet));
+    h.PresetOption(bw::core::kThemeLine, "Theme=Fifo.skin");
+    FifoWatch watch({inside_fifo, outside_fifo});
+    h.Start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t{1}, kWaitMs);
+    const auto box = h.ui.CallsOf(UiCallKind::kMessageBox)[0];
+    QVERIFY2(box.text.find("3 处") != std::string::npos, box.text.c_str());
+    QVERIFY(box.text.find("/dev/stdin") != std::string::npos);
+    const QString applied = h.Sheet();
+    QVERIFY(applied.contains(QStringLiteral("QLabel { color: #ff00aa; }")));
+    QVERIFY(!applied.contains(QStringLiteral("pipe.png")));
+    QVERIFY(!applied.contains(QStringLiteral("/dev/stdin")));
+    QVERIFY(!applied.contains(QString::fromStdString(outside_fifo)));
+    const std::string picture = std::filesystem::canonical(h.SkinFolder() + "pic.png").generic_string();
+    QVERIFY(applied.contains(QString::fromStdString("url(\"" + picture + "\")")));
+    // Every control painted with the sheet, and the skin chosen again: still no reader, still one box.
+    h.window->widget()->grab();
+    h.Choose(QString::fromUtf8("默认经典黑"));
+    h.Choose("Fifo");
+    h.window->widget()->grab();
+    QCoreApplication::processEvents();
+    QCOMPARE(h.ui.CallsOf(UiCallKind::kMessageBox).size(), size_t{1});
+    QCOMPARE(h.Combo()->currentText(), QString("Fifo"));
+    watch.Stop();
+    QVERIFY(!watch.ReaderSeen());
   }
 
   void PictureSkinLiesUnderThePages() {
@@ -250,6 +335,15 @@ class ThemeTest : public QObject {
       QVERIFY2(background->styleSheet().contains(QString::fromUtf8(c.expect)), c.theme);
       QVERIFY(background->styleSheet().contains(QString::fromUtf8("#APK解析窗口")));
     }
+    // Its sheet too reads nothing outside the skin.
+    QVERIFY(bw::testing::WriteTextFile(
+        run_dir.path() + "/Data/Skin/Out.skin",
+        SkinJson("QLabel { image: url(/dev/stdin); color: #abcdef; }", "QLabel { color: #abcdef; }")));
+    QWidget window;
+    auto* background = new QWidget(&window);
+    bw::appearance::ui::ApplyQuickInstallTheme(&window, background, run_dir.path(),
+                                               {"DisableBlur=TURE", "Theme=Out.skin"});
+    QVERIFY(background->styleSheet().endsWith(QStringLiteral("QLabel { color: #abcdef; }")));
   }
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "../../unit/net/loopback_server.h"
 #include "core/settings.h"
@@ -202,6 +203,36 @@ struct Harness : bw::testing::WindowHarness {
 
 bool HasIcon(QListWidget* list, int row) {
   return list->item(row) != nullptr && !list->item(row)->icon().isNull();
+}
+
+bool AllHaveIcons(QListWidget* list) {
+  for (int row = 0; row < list->count(); ++row) {
+    if (!HasIcon(list, row)) return false;
+  }
+  return list->count() > 0;
+}
+
+// The bytes of decoded pictures the list's icons hold, each shared picture once; and the largest of them.
+std::pair<qint64, QSize> IconBytes(QListWidget* list) {
+  std::set<qint64> seen;
+  qint64 bytes = 0;
+  QSize largest;
+  for (int row = 0; row < list->count(); ++row) {
+    const QIcon icon = list->item(row)->icon();
+    for (const QSize& size : icon.availableSizes()) {
+      const QPixmap pixmap = icon.pixmap(size);
+      if (!seen.insert(pixmap.cacheKey()).second) continue;
+      bytes += qint64{pixmap.width()} * pixmap.height() * pixmap.depth() / 8;
+      largest = largest.expandedTo(pixmap.size());
+    }
+  }
+  return {bytes, largest};
+}
+
+// A 4096 × 4096 picture: a few dozen KB as a PNG, 64 MB once decoded whole.
+const std::string& HugeIcon() {
+  static const std::string png = bw::testing::PngBytes(4096, 4096, QColor(30, 90, 200));
+  return png;
 }
 
 }  // namespace
@@ -512,6 +543,53 @@ class StorePagesTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(h.State("图标列表框_最多浏览"), down, kWaitMs);
     QCOMPARE(h.List("图标列表框_最近更新")->count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(h.Get<QLineEdit>("澄岚商店搜索框")->isEnabled(), kWaitMs);
+  }
+
+  void iconsAreKeptAtTheSizeTheyAreShownAt() {
+    StoreServer server;
+    std::vector<std::tuple<std::string, int, std::string>> apps;
+    for (int i = 0; i < 10; ++i) {
+      const std::string path = "/pics/big" + std::to_string(i) + ".png";
+      server.files[path] = HugeIcon();
+      apps.emplace_back("Big " + std::to_string(i), i + 1, path);
+    }
+    server.all = server.List(apps);
+    server.recent = server.List({apps[0], apps[1]});
+    Harness h(server);
+    h.OpenStore();
+    QListWidget* all = h.List("图标列表框_澄岚商店_所有应用");
+    QTRY_COMPARE_WITH_TIMEOUT(all->count(), 10, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(AllHaveIcons(all), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(AllHaveIcons(h.List("图标列表框_最近更新")), kWaitMs);
+    // Ten pictures of 64 MB each when decoded whole; shown at 48 × 48 they keep 9 KB each.
+    const QSize shown = all->iconSize() * all->devicePixelRatioF();
+    const auto [bytes, largest] = IconBytes(all);
+    QVERIFY2(largest.width() <= shown.width() && largest.height() <= shown.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(largest.width()).arg(largest.height())));
+    QVERIFY2(bytes <= 10 * qint64{shown.width()} * shown.height() * 4, qPrintable(QString::number(bytes)));
+  }
+
+  void answersTooLargeOrTooDeepAreRefusedAndSaySo() {
+    StoreServer server;
+    server.recent = std::string(60u << 20, '[');
+    server.most_viewed = "{\"list\":[" + std::string(100000, '[');
+    server.all = server.List({{"Fine", 1, "/pics/none.png"}});
+    server.details["appid=1"] = "{\"name\":\"Fine\",\"img\":" + std::string(40, '[');
+    Harness h(server);
+    h.OpenStore();
+    QTRY_COMPARE_WITH_TIMEOUT(h.State("图标列表框_最近更新"),
+                              QString::fromUtf8("应用商店的回答超过 4 MB，已拒绝读取"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.State("图标列表框_最多浏览"),
+                              QString::fromUtf8("应用商店的回答嵌套超过 32 层，已拒绝读取"), kWaitMs);
+    QCOMPARE(h.List("图标列表框_最近更新")->count(), 0);
+    QCOMPARE(h.List("图标列表框_最多浏览")->count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.List("图标列表框_澄岚商店_所有应用")->count(), 1, kWaitMs);
+    // An app whose details nest too deep: the box says why, and the details page is not shown.
+    h.window->SelectPage(bw::shell::kAppListPage);
+    h.ClickItem("图标列表框_澄岚商店_所有应用", 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.Boxes().size(), size_t{1}, kWaitMs);
+    QCOMPARE(h.Boxes()[0].text, std::string("应用商店的回答嵌套超过 32 层，已拒绝读取"));
+    QVERIFY(h.window->CurrentPage() != int{bw::shell::kAppDetailsPage});
   }
 
   void hostileAnswersAreCutAndHugePicturesNotDecoded() {

@@ -202,6 +202,63 @@ TEST(JsonDocumentTest, MalformedInputNeverCrashes) {
   SUCCEED();
 }
 
+TEST(JsonDocumentTest, LimitsRefuseLongAndDeepTextsAtOnce) {
+  struct LimitCase {
+    const char* name;
+    std::string text;
+    JsonLimits limits;
+    bool ok;
+    int code;
+    size_t position;
+  };
+  const std::string nest8 = std::string(8, '[') + std::string(8, ']');
+  const std::string objects = R"({"a":{"b":{"c":1}}})";
+  const std::vector<LimitCase> cases = {
+      {"at the byte limit", "[1,2]", {5, 0}, true, 0, 0},
+      {"one byte over", "[1,2] ", {5, 0}, false, kJsonTooLarge, 0},
+      {"only what precedes a NUL counts",
+       std::string("[1]\0", 4) + std::string(100, ' '),
+       {3, 0},
+       true,
+       0,
+       0},
+      {"blank text over the limit", std::string(100, ' '), {10, 0}, false, kJsonTooLarge, 0},
+      {"depth at the limit", nest8, {0, 8}, true, 0, 0},
+      {"one container deeper", "[" + nest8 + "]", {0, 8}, false, kJsonTooDeep, 8},
+      {"objects count as arrays do", objects, {0, 2}, false, kJsonTooDeep, 10},
+      {"siblings do not add up", "[[],[],[[]],{}]", {0, 3}, true, 0, 0},
+      {"no limits", std::string(100000, '[') + std::string(100000, ']'), {}, true, 0, 0},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonDocument doc;
+    doc.SetLimits(c.limits);
+    JsonError error;
+    EXPECT_EQ(doc.Parse(c.text, 0, &error), c.ok);
+    EXPECT_EQ(error.code, c.code);
+    if (!c.ok) {
+      EXPECT_EQ(error.position, c.position);
+    }
+  }
+
+  // What was read before a too-deep container stays readable, as for any fault.
+  JsonDocument doc;
+  doc.SetLimits({0, 2});
+  EXPECT_FALSE(doc.Parse(R"({"name":"kept","deep":[[1]]})"));
+  EXPECT_EQ(doc.GetText("name"), "kept");
+
+  // A text far past both limits is refused by its length, before a byte is copied or a node is built.
+  std::string huge(60u << 20, '[');
+  doc.SetLimits({4u << 20, 64});
+  JsonError error;
+  EXPECT_FALSE(doc.Parse(huge, 0, &error));
+  EXPECT_EQ(error.code, kJsonTooLarge);
+  huge.resize(1u << 20);
+  EXPECT_FALSE(doc.Parse(huge, 0, &error));
+  EXPECT_EQ(error.code, kJsonTooDeep);
+  EXPECT_EQ(error.position, 64u);
+}
+
 TEST(JsonDocumentTest, WhiteSpaceIsWhatTheWideCharacterTestAccepts) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   for (char32_t cp = 1; cp < 0x10000; ++cp) {

@@ -371,6 +371,23 @@ TEST(WebClientLimitTest, BodiesOverTheLimitFailWhole) {
     EXPECT_EQ(com.bytes.size(), c.size) << c.path;
     EXPECT_EQ(com.status_code, c.status.empty() ? 0 : 200) << c.path;
   }
+
+  // A request may bound its own answer tighter than the client, never looser.
+  WebRequestOptions tighter;
+  tighter.max_body_bytes = kLimit - 1;
+  WebResponse r = client.WebRequest(server.Url("/fits"), tighter);
+  EXPECT_EQ(r.status_text, "714 响应内容超过大小上限(1023字节)!");
+  EXPECT_TRUE(r.bytes.empty());
+  r = client.WebRequest(server.Url("/chunked-fits"), tighter);
+  EXPECT_EQ(r.status_text, "714 响应内容超过大小上限(1023字节)!");
+  WebRequestOptions looser;
+  looser.max_body_bytes = kLimit * 100;
+  r = client.WebRequest(server.Url("/chunked-over"), looser);
+  EXPECT_EQ(r.status_text, refused);
+  looser.max_body_bytes = kLimit;
+  r = client.WebRequest(server.Url("/fits"), looser);
+  EXPECT_EQ(r.status_text, "200 OK");
+  EXPECT_EQ(r.bytes.size(), kLimit);
 }
 
 TEST_F(WebClientTest, SecondClientSetsItsHeadersAndReportsStatus) {

@@ -5,18 +5,12 @@
 #include <set>
 #include <string>
 
+#include "fixtures/store_answers.h"
+
 namespace bw::store {
 namespace {
 
-std::string ListOf(int count) {
-  std::string json = R"({"list":[)";
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) json += ",";
-    json += R"({"name":"App )" + std::to_string(i) + R"(","appid":")" + std::to_string(i + 1) +
-            R"(","size":"1.0MB","wes":"5","img":"http://p/i/)" + std::to_string(i) + R"(.png"})";
-  }
-  return json + "]}";
-}
+std::string ListOf(int count) { return bw::testing::StoreListAnswer(count); }
 
 TEST(StoreRequests, NameTheEndpointsTheServerServes) {
   EXPECT_EQ(HomeListRequest("http://s", 0),
@@ -86,6 +80,43 @@ TEST(StoreLists, MalformedAnswersGiveNothingAndNeverCrash) {
   EXPECT_LE(ParseStoreList(truncated, kAllAppsCapacity).size(), 1u);
   // An app id that is not a number reads as 0, a negative one too.
   EXPECT_EQ(ParseStoreList(R"({"list":[{"appid":"x1"},{"appid":"-4"}]})", 20)[1].app_id, 0);
+}
+
+TEST(StoreLists, LongOrDeepAnswersAreRefusedUnreadAndSaySo) {
+  // Nesting n containers deep inside the list's first entry (the answer and the list count two more).
+  const auto nested = [](size_t n) {
+    return R"({"list":[{"name":"A","appid":"1","x":)" + std::string(n, '[') + std::string(n, ']') + "}]}";
+  };
+  struct Case {
+    const char* name;
+    std::string answer;
+    AnswerRefusal refusal;
+    size_t entries;
+  };
+  const Case cases[] = {
+      {"a full list of real entries", ListOf(static_cast<int>(kAllAppsCapacity)), AnswerRefusal::kNone, 999},
+      {"nesting at the limit", nested(kMaxAnswerDepth - 3), AnswerRefusal::kNone, 1},
+      {"one level deeper", nested(kMaxAnswerDepth - 2), AnswerRefusal::kTooDeep, 0},
+      {"deep within the size", std::string(1u << 20, '['), AnswerRefusal::kTooDeep, 0},
+      {"60 MB deeply nested", std::string(60u << 20, '['), AnswerRefusal::kTooLarge, 0},
+      {"a byte past the size", ListOf(1) + std::string(kMaxAnswerBytes - ListOf(1).size() + 1, ' '),
+       AnswerRefusal::kTooLarge, 0},
+      {"at the size", ListOf(1) + std::string(kMaxAnswerBytes - ListOf(1).size(), ' '), AnswerRefusal::kNone,
+       1},
+      {"malformed is no refusal", "<html>", AnswerRefusal::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerRefusal refusal = AnswerRefusal::kTooLarge;
+    EXPECT_EQ(ParseStoreList(c.answer, kAllAppsCapacity, &refusal).size(), c.entries);
+    EXPECT_EQ(refusal, c.refusal);
+    refusal = AnswerRefusal::kTooLarge;
+    ParseAppDetails(c.answer, &refusal);
+    EXPECT_EQ(refusal, c.refusal);
+  }
+  EXPECT_EQ(RefusalText(AnswerRefusal::kNone), "");
+  EXPECT_EQ(RefusalText(AnswerRefusal::kTooLarge), "应用商店的回答超过 4 MB，已拒绝读取");
+  EXPECT_EQ(RefusalText(AnswerRefusal::kTooDeep), "应用商店的回答嵌套超过 32 层，已拒绝读取");
 }
 
 TEST(StoreLists, BannersReadPictureAndId) {

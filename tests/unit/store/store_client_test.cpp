@@ -44,6 +44,34 @@ TEST(StoreClient, PostsTheBodyAndReturnsTheAnswerOnlyWhenItSucceeded) {
   EXPECT_EQ(seen_query, "微信 & co");
 }
 
+TEST(StoreClient, AnAnswerPastTheBoundIsRefusedWithoutReadingItAll) {
+  LoopbackServer server;
+  std::atomic<size_t> sent{0};
+  // Sent as it is asked for, so the test sees how much was read before the client gave up.
+  server.server().Get("/api/huge", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+      if (sent >= (size_t{60} << 20)) {
+        sink.done();
+        return true;
+      }
+      const std::string block(size_t{1} << 16, '[');
+      sent += block.size();
+      return sink.write(block.data(), block.size());
+    });
+  });
+  server.server().Get("/api/fits", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kMaxAnswerBytes, ' '), "application/json");
+  });
+  server.Start();
+  net::CurlWebClient web;
+  AnswerRefusal refusal = AnswerRefusal::kNone;
+  EXPECT_EQ(FetchAnswer(web, {server.Url("/api/huge"), false, ""}, {}, &refusal), "");
+  EXPECT_EQ(refusal, AnswerRefusal::kTooLarge);
+  EXPECT_LT(sent.load(), size_t{60} << 20);
+  EXPECT_EQ(FetchAnswer(web, {server.Url("/api/fits"), false, ""}, {}, &refusal).size(), kMaxAnswerBytes);
+  EXPECT_EQ(refusal, AnswerRefusal::kNone);
+}
+
 TEST(StoreClient, NothingWhenTheServerIsDown) {
   // Nothing listens on port 1 of loopback: the connection is refused.
   net::CurlWebClient web;
