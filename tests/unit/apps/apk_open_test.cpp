@@ -1,6 +1,7 @@
 // "一键关联" followed by a real xdg-open of an APK under a temporary HOME and session bus: the program the
 // desktop starts is the one that ran the association, in an installed tree and in a build folder whose run
-// directory lies elsewhere (BRIDGEWICK_RUN_DIR). Stand-ins take the program's place and record their argument.
+// directory lies elsewhere (BRIDGEWICK_RUN_DIR). Stand-ins take the program's place and record their
+// argument.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +27,8 @@ class OpenApkAfterAssociation : public ::testing::Test {
   void SetUp() override {
     // xdg-open's generic road splits the Exec key at blanks: a plain folder name.
     ASSERT_FALSE(root_.path().empty());
-    folders_ = {root_.File("home/.local/share"), root_.File("home/.config"), {root_.File("usr/share"), "/usr/share"}};
+    folders_ = {
+        root_.File("home/.local/share"), root_.File("home/.config"), {root_.File("usr/share"), "/usr/share"}};
     const std::map<std::string, std::string> env = {
         {"HOME", root_.File("home")},
         {"XDG_DATA_HOME", folders_.data_home},
@@ -61,8 +63,8 @@ class OpenApkAfterAssociation : public ::testing::Test {
   // A program that writes its own path and its arguments, one a line, to <root>/opened.
   std::string StandIn(const std::string& relative) {
     const std::string path = root_.File(relative);
-    EXPECT_TRUE(testing::WriteTextFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + root_.File("opened") +
-                                                 "'\n"));
+    EXPECT_TRUE(testing::WriteTextFile(
+        path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + root_.File("opened") + "'\n"));
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
@@ -99,8 +101,8 @@ TEST_F(OpenApkAfterAssociation, InstalledProgramUsesThePackageEntry) {
   InstallPackageEntry();
   // An entry an earlier version wrote for a run directory that holds no program.
   const std::string stale = folders_.data_home + "/applications/" + kDesktopEntryName;
-  ASSERT_TRUE(testing::WriteTextFile(
-      stale, DesktopEntryText(folders_.data_home + "/bridgewick/bridgewick", "")));
+  ASSERT_TRUE(
+      testing::WriteTextFile(stale, DesktopEntryText(folders_.data_home + "/bridgewick/bridgewick", "")));
 
   const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
   ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
@@ -140,7 +142,8 @@ TEST_F(OpenApkAfterAssociation, OtherCopiesNameThemselves) {
     const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
     ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
     EXPECT_FALSE(report.package_entry);
-    const std::string entry = testing::ReadTextFile(folders_.data_home + "/applications/" + kDesktopEntryName);
+    const std::string entry =
+        testing::ReadTextFile(folders_.data_home + "/applications/" + kDesktopEntryName);
     EXPECT_EQ(ReadDesktopEntryKeys(entry).program, *c.exec ? c.exec : program) << entry;
 
     ASSERT_EQ(XdgOpen(), 0);
