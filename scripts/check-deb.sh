@@ -14,10 +14,11 @@ sudo_cmd=()
 
 started=$(date +%s)
 (
-  cd "$root"
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DBW_BUILD_TESTS=OFF -DBW_BUILD_BENCH=OFF
+  cd "$root"  # dpkg-buildflags maps the source folder it runs in to "."
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DBW_BUILD_TESTS=OFF -DBW_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
 )
 dir=$(cd "$dir" && pwd)
 echo "the Release build took $(($(date +%s) - started)) s"
