@@ -267,8 +267,9 @@ AssociationReport AssociateApkFilesIn(core::CommandRunner& runner, const XdgFold
   };
   // The glob for *.apk.1 is only known once the user's MIME database is rebuilt.
   refresh("update-mime-database", mime, true);
-  // Optional: the default-application lines work without the desktop database's cache.
-  refresh("update-desktop-database", applications, false);
+  // Optional: the default-application lines work without the desktop database's cache. With the package's
+  // entry the user may have no entries folder at all, and then no cache to refresh.
+  if (core::IsDirectory(applications)) refresh("update-desktop-database", applications, false);
   report.ok = report.failures.empty();
   return report;
 }

@@ -27,13 +27,12 @@ class OpenApkAfterAssociation : public ::testing::Test {
   void SetUp() override {
     // xdg-open's generic road splits the Exec key at blanks: a plain folder name.
     ASSERT_FALSE(root_.path().empty());
-    folders_ = {
-        root_.File("home/.local/share"), root_.File("home/.config"), {root_.File("usr/share"), "/usr/share"}};
+    folders_ = {root_.File("home/.local/share"), root_.File("home/.config"), {root_.File("usr/share")}};
     const std::map<std::string, std::string> env = {
         {"HOME", root_.File("home")},
         {"XDG_DATA_HOME", folders_.data_home},
         {"XDG_CONFIG_HOME", folders_.config_home},
-        {"XDG_DATA_DIRS", root_.File("usr/share") + ":/usr/share"},
+        {"XDG_DATA_DIRS", root_.File("usr/share")},  // whatever this machine has installed stays out
         {"XDG_CONFIG_DIRS", root_.File("etc")},
         {"XDG_CURRENT_DESKTOP", "X-Generic"},
         {"DISPLAY", ":97"},  // xdg-open asks the desktop only when a display is named; none is used
@@ -99,20 +98,28 @@ class OpenApkAfterAssociation : public ::testing::Test {
 TEST_F(OpenApkAfterAssociation, InstalledProgramUsesThePackageEntry) {
   const std::string program = StandIn("usr/bin/bridgewick");
   InstallPackageEntry();
-  // An entry an earlier version wrote for a run directory that holds no program.
-  const std::string stale = folders_.data_home + "/applications/" + kDesktopEntryName;
-  ASSERT_TRUE(
-      testing::WriteTextFile(stale, DesktopEntryText(folders_.data_home + "/bridgewick/bridgewick", "")));
+  // A new user has no entries folder of their own; another has the entry an earlier version wrote for a run
+  // directory that holds no program.
+  for (const bool stale_entry : {false, true}) {
+    SCOPED_TRACE(stale_entry ? "stale entry" : "no entries folder");
+    fs::remove_all(folders_.data_home);
+    fs::remove_all(folders_.config_home);
+    const std::string stale = folders_.data_home + "/applications/" + kDesktopEntryName;
+    if (stale_entry) {
+      ASSERT_TRUE(
+          testing::WriteTextFile(stale, DesktopEntryText(folders_.data_home + "/bridgewick/bridgewick", "")));
+    }
 
-  const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
-  ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
-  EXPECT_TRUE(report.package_entry);
-  EXPECT_FALSE(fs::exists(stale));
-  const std::string list = testing::ReadTextFile(folders_.config_home + "/mimeapps.list");
-  EXPECT_NE(list.find(std::string(kApkMimeType) + "=" + kPackageEntryName), std::string::npos) << list;
+    const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
+    ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
+    EXPECT_TRUE(report.package_entry);
+    EXPECT_FALSE(fs::exists(stale));
+    const std::string list = testing::ReadTextFile(folders_.config_home + "/mimeapps.list");
+    EXPECT_NE(list.find(std::string(kApkMimeType) + "=" + kPackageEntryName), std::string::npos) << list;
 
-  ASSERT_EQ(XdgOpen(), 0);
-  EXPECT_EQ(testing::ReadTextFile(root_.File("opened")), program + "\n" + apk_ + "\n");
+    ASSERT_EQ(XdgOpen(), 0);
+    EXPECT_EQ(testing::ReadTextFile(root_.File("opened")), program + "\n" + apk_ + "\n");
+  }
 }
 
 TEST_F(OpenApkAfterAssociation, OtherCopiesNameThemselves) {
