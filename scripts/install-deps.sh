@@ -13,12 +13,12 @@ packages=(
   xvfb xauth
   # Android's shell, which runs every device-side script in the tests
   mksh
-  # the Debian package and its checks
-  dpkg-dev desktop-file-utils appstream x11-utils
+  # the Debian packages and their checks
+  dpkg-dev desktop-file-utils appstream x11-utils lintian man-db file
   # the tools the program drives
   adb fastboot aapt aria2 7zip android-framework-res xdg-utils
-  # the .apk association: MIME and desktop databases
-  shared-mime-info desktop-file-utils
+  # the .apk association: MIME and desktop databases, and a session bus for its xdg-open test
+  shared-mime-info desktop-file-utils dbus
   # Chinese texts
   fonts-wqy-microhei
 )

@@ -13,10 +13,14 @@ namespace bw::apps {
 struct AssociationReport {
   bool ok = false;                    // every write and refresh succeeded
   std::vector<std::string> failures;  // one line for each step that did not
+  // The installed package's own entry already opened APK files with this program: it was made the default
+  // instead of a second entry being written.
+  bool package_entry = false;
 };
 
-// Makes program (with icon_path, which may be empty) the current user's handler for .apk and .apk.1 files.
-AssociationReport AssociateApkFiles(core::CommandRunner& runner, const std::string& program,
+// Makes executable (the running program's real path; with icon_path, which may be empty) the current user's
+// handler for .apk and .apk.1 files.
+AssociationReport AssociateApkFiles(core::CommandRunner& runner, const std::string& executable,
                                     const std::string& icon_path, const core::RunControl& control);
 
 }  // namespace bw::apps

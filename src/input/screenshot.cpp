@@ -87,6 +87,12 @@ std::optional<std::string> PngFromCapture(std::string_view output) {
 }
 
 std::string ScreenshotDir(const std::string& run_dir) { return run_dir + "/Data/Screenshot/"; }
+std::string ScreenshotSavedText(const std::string& run_dir, bool installed) {
+  if (!installed) return "截图已保存至程序目录/Data/Screenshot下！";
+  std::string dir = ScreenshotDir(run_dir);
+  dir.pop_back();  // the trailing separator
+  return "截图已保存至 " + dir + " 下！";
+}
 std::string ScreenshotPath(const std::string& run_dir) { return ScreenshotDir(run_dir) + "screen.png"; }
 
 std::string ScreenshotFileName(const std::tm& t, bool clock_24_hour) {

@@ -20,6 +20,9 @@ std::optional<std::string> PngFromCapture(std::string_view output);
 
 // The folder the pictures go to: run_dir + "/Data/Screenshot/".
 std::string ScreenshotDir(const std::string& run_dir);
+// The notice's text after a screenshot was kept: the program folder's name when portable, the real folder
+// when installed (the user's data folder, which the user could not guess).
+std::string ScreenshotSavedText(const std::string& run_dir, bool installed);
 // The file the newest capture is written to: ScreenshotDir + "screen.png".
 std::string ScreenshotPath(const std::string& run_dir);
 

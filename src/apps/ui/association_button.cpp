@@ -5,6 +5,7 @@
 
 #include "apps/file_association.h"
 #include "core/files.h"
+#include "platform/system.h"
 #include "shell/main_window_widgets.h"
 
 namespace bw::apps::ui {
@@ -22,8 +23,8 @@ AssociationButton::~AssociationButton() { worker_.Shutdown(); }
 
 void AssociationButton::AssociateApkFiles() {
   button_->setEnabled(false);
-  // The program as it ships in the run folder, not whichever file happens to be running.
-  const std::string program = globals_.RunDir + "/bridgewick";
+  // The file that runs: the run folder holds no program when installed or when BRIDGEWICK_RUN_DIR is set.
+  const std::string program = platform::ExecutablePath();
   std::string icon = globals_.ToolDir + "apk.ico";
   if (!core::FileExists(icon)) icon.clear();
   worker_.Run(
@@ -32,7 +33,10 @@ void AssociationButton::AssociateApkFiles() {
       },
       [this](const AssociationReport& report) {
         button_->setEnabled(true);
-        if (report.ok) {
+        if (report.ok && report.package_entry) {
+          ui_.MessageBox("已关联：安装的 Bridgewick 已能打开 .APK 文件，已设为默认打开方式。", "提示",
+                         core::mb::kIconInformation);
+        } else if (report.ok) {
           ui_.MessageBox("添加成功！", "提示", core::mb::kIconInformation);
         } else {
           std::string text = "关联失败：";

@@ -23,8 +23,9 @@ class AssociationButton : public QObject {
                     core::CommandRunner& runner);
   ~AssociationButton() override;
 
-  // AssociateApkFiles: makes the program the handler of APK files on a worker, then "添加成功！" when every
-  // write succeeded, otherwise an error box naming what failed.
+  // AssociateApkFiles: makes the running program the handler of APK files on a worker, then "添加成功！" when
+  // every write succeeded ("已关联" when the installed package's entry already opens them), otherwise an
+  // error box naming what failed.
   void AssociateApkFiles();
 
  signals:

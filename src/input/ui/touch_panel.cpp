@@ -173,8 +173,12 @@ void TouchPanel::KeepScreenshot(const CaptureResult& result) {
     services_.ui->MessageBox("截图已截取，但无法保存到 " + target, "错误", kErrorBox);
     return;
   }
-  services_.ui->ShowTrayNotice(
-      {"截图成功", "截图已保存至程序目录/Data/Screenshot下！", {}, core::NoticeKind::kInformation, 10});
+  const core::Globals& globals = *services_.globals;
+  services_.ui->ShowTrayNotice({"截图成功",
+                                ScreenshotSavedText(globals.RunDir, core::IsInstalled(globals)),
+                                {},
+                                core::NoticeKind::kInformation,
+                                10});
 }
 
 void TouchPanel::SaveScreenshot() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/posix/file_association_posix.h"
 #include "apps/ui/association_button.h"
 #include "apps/ui/install_controls.h"
 #include "apps/ui/install_run.h"
@@ -22,6 +23,7 @@
 #include "fixtures/scripted_user_interaction.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
+#include "platform/system.h"
 
 using bw::apps::ui::InstallControls;
 using bw::apps::ui::InstallRun;
@@ -400,9 +402,9 @@ void InstallTest::AssociationSaysSuccessOnlyWhenEveryWriteSucceeded() {
   QVERIFY(done.wait(kWaitMs));
   QCOMPARE(done.takeFirst().at(0).toBool(), true);
   QCOMPARE(h.Boxes().back().text, std::string("添加成功！"));
+  // The running program, not a file in the run directory (which holds none when installed).
   const std::string entry = bw::testing::ReadTextFile(home.File("data/applications/bridgewick.desktop"));
-  QVERIFY(entry.find("Exec=" + h.globals.RunDir) != std::string::npos ||
-          entry.find("Exec=\"" + h.globals.RunDir) != std::string::npos);
+  QCOMPARE(bw::apps::ReadDesktopEntryKeys(entry).program, bw::platform::ExecutablePath());
 
   // A file where the config folder should be: the defaults list cannot be written.
   QVERIFY(bw::testing::WriteTextFile(home.File("config2"), "not a folder"));

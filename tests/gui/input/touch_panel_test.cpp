@@ -147,6 +147,13 @@ class TouchPanelTest : public QObject {
     QCOMPARE(notices.size(), size_t{1});
     QCOMPARE(notices[0].notice.title, std::string("截图成功"));
     QCOMPARE(notices[0].notice.text, std::string("截图已保存至程序目录/Data/Screenshot下！"));
+
+    // Installed, the data live in the user's data folder: the notice names it.
+    h.globals.Mode = bw::core::RunMode::kInstalled;
+    QVERIFY(h.Save());
+    const auto installed = h.ui.CallsOf(UiCallKind::kShowTrayNotice);
+    QCOMPARE(installed.size(), size_t{2});
+    QCOMPARE(installed[1].notice.text, "截图已保存至 " + h.globals.RunDir + "/Data/Screenshot 下！");
   }
 
   void SaveAfterAFailedCaptureDoesNotClaimSuccess() {

@@ -28,6 +28,7 @@ TEST(MimeApps, SetsOurDefaultsAndKeepsTheRest) {
   struct Case {
     const char* existing;
     const char* want;
+    const char* entry = "bridgewick.desktop";
   };
   const Case cases[] = {
       {"",
@@ -42,8 +43,56 @@ TEST(MimeApps, SetsOurDefaultsAndKeepsTheRest) {
        "[Added Associations]\napplication/vnd.android.package-archive=other.desktop;\n"
        "[Default Applications]\napplication/vnd.android.package-archive=bridgewick.desktop\n"
        "application/x-bridgewick-apk1=bridgewick.desktop\n"},
+      // The package's entry replaces an earlier default of ours.
+      {"[Default Applications]\napplication/vnd.android.package-archive=bridgewick.desktop\n"
+       "application/x-bridgewick-apk1=bridgewick.desktop\n",
+       "[Default "
+       "Applications]\napplication/vnd.android.package-archive=io.github.bridgewick.Bridgewick.desktop\n"
+       "application/x-bridgewick-apk1=io.github.bridgewick.Bridgewick.desktop\n",
+       kPackageEntryName},
   };
-  for (const Case& c : cases) EXPECT_EQ(MimeAppsWithDefaults(c.existing), c.want) << c.existing;
+  for (const Case& c : cases) EXPECT_EQ(MimeAppsWithDefaults(c.existing, c.entry), c.want) << c.existing;
+}
+
+TEST(DesktopEntryKeys, ReadsTheProgramAndTypesOfTheMainGroup) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* program;
+    std::vector<std::string> types;
+  };
+  const Case cases[] = {
+      {"plain",
+       "[Desktop Entry]\nExec=bridgewick %f\nMimeType=application/vnd.android.package-archive;\n",
+       "bridgewick",
+       {"application/vnd.android.package-archive"}},
+      {"blanks around the key", "[Desktop Entry]\nExec = /usr/bin/bw --new %U\n", "/usr/bin/bw", {}},
+      {"other groups ignored",
+       "[Desktop Action new]\nExec=/other\nMimeType=x/y;\n[Desktop Entry]\nName=B\n[Desktop Action "
+       "two]\nExec=/b\n",
+       "",
+       {}},
+      {"localised keys are not the key",
+       "[Desktop Entry]\nExec[zh_CN]=/zh\nExec=/usr/bin/bw\n",
+       "/usr/bin/bw",
+       {}},
+      {"Windows line ends",
+       "[Desktop Entry]\r\nExec=/a/bw %f\r\nMimeType=a/b;c/d\r\n",
+       "/a/bw",
+       {"a/b", "c/d"}},
+      {"empty", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    const DesktopEntryKeys keys = ReadDesktopEntryKeys(c.text);
+    EXPECT_EQ(keys.program, c.program) << c.name;
+    EXPECT_EQ(keys.mime_types, c.types) << c.name;
+  }
+  // What we write reads back as the same program, whatever its path holds.
+  for (const std::string program :
+       {"/a/bridgewick", "/opt/my tools/100%\"x\"/bw", "/o/$HOME/`id`\\b/bw", "bw"}) {
+    const std::string text = DesktopEntryText(program, "");
+    EXPECT_EQ(ReadDesktopEntryKeys(text).program, program) << text;
+  }
 }
 
 // Into a temporary home: the files land below the XDG folders, and the desktop's own tools read them back.
@@ -77,6 +126,7 @@ TEST_F(AssociationInHome, XdgMimeNamesTheProgramForBothTypes) {
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
   const AssociationReport report = AssociateApkFilesIn(runner_, folders_, program, "", {});
   ASSERT_TRUE(report.ok) << (report.failures.empty() ? "" : report.failures.front());
+  EXPECT_FALSE(report.package_entry);
   EXPECT_TRUE(std::filesystem::exists(folders_.data_home + "/applications/bridgewick.desktop"));
   EXPECT_TRUE(std::filesystem::exists(folders_.data_home + "/mime/packages/bridgewick-apk1.xml"));
   EXPECT_TRUE(std::filesystem::exists(folders_.config_home + "/mimeapps.list"));

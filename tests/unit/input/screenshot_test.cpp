@@ -75,6 +75,12 @@ TEST(PngFromCapture, CutsThePictureOutOfWhatAdbPrinted) {
   }
 }
 
+TEST(ScreenshotSavedText, NamesTheFolderTheUserCanFind) {
+  EXPECT_EQ(ScreenshotSavedText("/opt/bw", false), "截图已保存至程序目录/Data/Screenshot下！");
+  EXPECT_EQ(ScreenshotSavedText("/home/ann/.local/share/bridgewick", true),
+            "截图已保存至 /home/ann/.local/share/bridgewick/Data/Screenshot 下！");
+}
+
 TEST(ScreenshotFileName, UsesTheLocalesClock) {
   std::tm t{};
   t.tm_year = 2024 - 1900;
