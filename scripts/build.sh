@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder. Usage: build.sh <folder> [extra cmake options…]
+# BW_TARGET, when set, builds only that target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -11,4 +12,4 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@"
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" ${BW_TARGET:+--target "$BW_TARGET"}

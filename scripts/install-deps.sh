@@ -11,6 +11,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth
+  # the fuzz targets: clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
   # Android's shell, which runs every device-side script in the tests
   mksh
   # the Debian packages and their checks

@@ -81,19 +81,6 @@ struct Size {
   bool ok = false;
 };
 
-Size ReadSize(std::string_view text) {
-  Size size;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto result = std::from_chars(first, last, size.value);
-  if (result.ec != std::errc() || size.value < 0) return size;
-  size.number.assign(first, result.ptr);
-  if (result.ptr != last)
-    size.unit = static_cast<char>(std::toupper(static_cast<unsigned char>(*result.ptr)));
-  size.ok = size.unit == 0 || size.unit == 'K' || size.unit == 'M' || size.unit == 'G' || size.unit == 'T';
-  return size;
-}
-
 double InGb(const Size& size) {
   switch (size.unit) {
     case 'T':
@@ -105,6 +92,25 @@ double InGb(const Size& size) {
     default:  // K, or df's bare 1K blocks
       return size.value / (1024.0 * 1024.0);
   }
+}
+
+// Far beyond any device's storage; a larger number (or "inf", "nan") is no size, and keeping below it keeps
+// every conversion to a whole number defined.
+constexpr double kLargestGb = 1e15;
+
+Size ReadSize(std::string_view text) {
+  Size size;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const auto result = std::from_chars(first, last, size.value);
+  if (result.ec != std::errc() || !(size.value >= 0)) return size;
+  size.number.assign(first, result.ptr);
+  if (result.ptr != last)
+    size.unit = static_cast<char>(std::toupper(static_cast<unsigned char>(*result.ptr)));
+  size.ok =
+      (size.unit == 0 || size.unit == 'K' || size.unit == 'M' || size.unit == 'G' || size.unit == 'T') &&
+      InGb(size) < kLargestGb;
+  return size;
 }
 
 std::string GbText(const Size& size) {
@@ -184,7 +190,12 @@ Gauge RamGauge(std::string_view dumpsys_meminfo, std::string_view memory_size) {
     if (used == 0 && line.find("Used RAM:") != std::string::npos)
       used = GroupedNumber(core::Trim(core::TextAfterLast(line.substr(0, line.find('(')), "Used RAM:")));
   }
-  if (total > 0) gauge.percent = Clamp(used * 100 / total);
+  // In floating point, as used × 100 overflows for the largest numbers a line can hold; below 2^47 kB the
+  // quotient truncates to the same whole number as in integers.
+  if (total > 0) {
+    const double share = static_cast<double>(used) * 100 / static_cast<double>(total);
+    gauge.percent = static_cast<int>(std::clamp(share, 0.0, 100.0));
+  }
   gauge.label = std::to_string(gauge.percent) + "%";
   return gauge;
 }
@@ -212,7 +223,8 @@ Gauge StorageGauge(std::string_view df_output) {
   if (use_percent) {
     gauge.percent = Clamp(*use_percent);
   } else if (size.ok && used.ok && InGb(size) > 0) {
-    gauge.percent = Clamp(static_cast<long long>(InGb(used) / InGb(size) * 100));
+    // A tiny size makes the share huge: bounded before it becomes a whole number.
+    gauge.percent = static_cast<int>(std::clamp(InGb(used) / InGb(size) * 100, 0.0, 100.0));
   }
   gauge.caption = "存储：" + GbText(size) + "GB";
   gauge.label = std::to_string(gauge.percent) + "%";

@@ -52,7 +52,8 @@ Gauge RamGauge(std::string_view dumpsys_meminfo, std::string_view memory_size);
 
 // Storage use from "df -h /data": the line whose last field is /data (toybox: size, used, avail, use%),
 // or the older layout that starts with /data and has no use% (share computed from used and size). Sizes
-// may be in K, M, G or T; the caption gives the size in GB.
+// may be in K, M, G or T; the caption gives the size in GB. A size that is not a number a device could hold
+// (negative, "nan", "inf", 10^15 GB or more) is not read.
 Gauge StorageGauge(std::string_view df_output);
 
 // Battery from "dumpsys battery": level in percent, voltage (millivolts) in the caption.

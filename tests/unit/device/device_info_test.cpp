@@ -163,6 +163,10 @@ TEST(DeviceInfoParse, RamGaugeFindsTotalAndUsedWhereverTheyStand) {
        "b\n",
        50},
       {"Can't find service: meminfo\n", 0},
+      // The largest numbers a line can hold: the share is still read, never overflowed.
+      {"Total RAM: 922,337,203,685,477,580K\n Used RAM: 461,168,601,842,738,790K (1K used pss)\n a\n b\n c\n",
+       50},
+      {"Total RAM: 1K\n Used RAM: 922337203685477580K\n a\n b\n c\n", 100},
   };
   for (const Case& c : cases) {
     const Gauge gauge = RamGauge(c.meminfo, "8");
@@ -197,6 +201,13 @@ TEST(DeviceInfoParse, StorageGaugeReadsToyboxAndOlderLayouts) {
        "                     52G   10G   42G  20% /data\n",
        {20, "存储：52GB", "20%"}},
       {"df: /data: Permission denied\n", {0, "存储：GB", "0%"}},
+      // Numbers no device prints: the share stays a percentage and the caption a size, or empty.
+      {"Filesystem  Size  Used  Free  Blksize\n/data  1K  1e300G  0  4096\n", {0, "存储：0GB", "0%"}},
+      {"Filesystem  Size  Used  Free  Blksize\n/data  0.0000001K  1000T  0  4096\n",
+       {100, "存储：0GB", "100%"}},
+      {"Filesystem  Size  Used  Free  Blksize\n/data  1e300T  1e300T  0  4096\n", {0, "存储：GB", "0%"}},
+      {"Filesystem  Size  Used  Free  Blksize\n/data  nan  1G  0  4096\n", {0, "存储：GB", "0%"}},
+      {"Filesystem  Size  Used  Free  Blksize\n/data  1G  inf  0  4096\n", {0, "存储：1GB", "0%"}},
   };
   for (const Case& c : cases) EXPECT_EQ(StorageGauge(c.df), c.gauge) << c.df;
 }
