@@ -1,5 +1,3 @@
-#include "platform/instances.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include "platform/instances.h"
 
 namespace bw::platform {
 
