@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system.h"
@@ -38,7 +39,7 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-std::string Describe(const std::error_code& ec) { return ec.message(); }
+std::string Describe(const std::error_code& ec) { return platform::ErrorText(ec); }
 
 class Journal {
  public:
@@ -264,7 +265,8 @@ bool RecoverInterrupted(const fs::path& run_dir, std::string* message) {
 ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& options) {
   platform::UpdaterRunLock lock;
   if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
-    return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
+    return {false, "无法确认主程序已经退出：" +
+                       platform::ErrorText(std::error_code(errno, std::generic_category()))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};
   std::string message;
@@ -275,7 +277,8 @@ ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& optio
 ApplyResult ApplyUpdate(const fs::path& run_dir, const ApplyOptions& options) {
   platform::UpdaterRunLock lock;
   if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
-    return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
+    return {false, "无法确认主程序已经退出：" +
+                       platform::ErrorText(std::error_code(errno, std::generic_category()))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};
   std::string message;

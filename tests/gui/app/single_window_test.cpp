@@ -151,7 +151,7 @@ class SingleWindowTest : public QObject {
       QCOMPARE(program.exitCode(), 0);
       const QString out = QString::fromUtf8(program.readAllStandardOutput());
       QVERIFY2(out.contains(option == QStringLiteral("--version") ? QStringLiteral("Bridgewick V")
-                                                                   : QStringLiteral("--new-window")),
+                                                                  : QStringLiteral("--new-window")),
                qPrintable(out));
       QCOMPARE(Contents(run_dir.path()), std::vector<std::string>{});
       QCOMPARE(Contents(home.path()), std::vector<std::string>{});

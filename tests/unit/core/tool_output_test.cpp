@@ -121,10 +121,10 @@ TEST(AdbDevicesFailureTest, OnlyAListingIsAnAnswer) {
     return result;
   };
   CommandResult missing;
-  missing.error = "cannot start adb: No such file or directory";
+  missing.error = "无法启动 adb：文件或文件夹不存在";
   CommandResult timed_out;
   timed_out.end = RunEnd::kTimedOut;
-  timed_out.error = "timed out after 20 s";
+  timed_out.error = "超过时限（20000 ms），已停止";
   struct Case {
     const char* name;
     CommandResult result;
@@ -147,8 +147,8 @@ TEST(AdbDevicesFailureTest, OnlyAListingIsAnAnswer) {
        "error: protocol fault (couldn't read status): Connection reset"},
       {"no header though it exited with 0", exited(0, "error: closed\n"), "error: closed"},
       {"silent failure", exited(1, ""), "adb printed no device list (exit status 1)"},
-      {"could not start", missing, "cannot start adb: No such file or directory"},
-      {"timed out", timed_out, "timed out after 20 s"},
+      {"could not start", missing, "无法启动 adb：文件或文件夹不存在"},
+      {"timed out", timed_out, "超过时限（20000 ms），已停止"},
   };
   for (const Case& c : cases) EXPECT_EQ(AdbDevicesFailure(c.result), c.failure) << c.name;
 }
