@@ -27,8 +27,8 @@ struct PrivateBus {
   QString address;
 
   PrivateBus() {
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(kWaitMs)) return;
     while (!daemon.canReadLine() && daemon.waitForReadyRead(kWaitMs)) {
     }
@@ -44,9 +44,9 @@ struct PrivateBus {
 // What the portal sends when the user changes the desktop's scheme (1 dark, 2 light).
 void SendSchemeChange(const QString& address, const QString& name_space, const QString& key, unsigned value) {
   QDBusConnection portal = QDBusConnection::connectToBus(address, QStringLiteral("bw-test-portal"));
-  QDBusMessage signal =
-      QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                 QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+  QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                   QStringLiteral("org.freedesktop.portal.Settings"),
+                                                   QStringLiteral("SettingChanged"));
   signal << name_space << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
   QVERIFY(portal.send(signal));
 }
@@ -94,16 +94,17 @@ class DesktopSchemeTest : public QObject {
     QCOMPARE(sheet(), look("渐变皮肤_不透明晚霞"));
 
     // Another setting of the same portal changes nothing.
-    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"), 1);
-    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
                      1);
+    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"),
+                     QStringLiteral("color-scheme"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(h.globals.ThemeName, std::string("BLACK"), kWaitMs);
     QCOMPARE(sheet(), look("不透明皮肤_正常"));
     QCOMPARE(combo->currentText(), QString::fromUtf8("默认经典黑"));
     QCOMPARE(h.OptionLine(bw::core::kThemeLine), std::string("Theme="));  // still automatic
 
-    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                     2);
+    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"),
+                     QStringLiteral("color-scheme"), 2);
     QTRY_COMPARE_WITH_TIMEOUT(h.globals.ThemeName, std::string("BLUE"), kWaitMs);
     QCOMPARE(sheet(), look("渐变皮肤_不透明晚霞"));
 
@@ -113,8 +114,8 @@ class DesktopSchemeTest : public QObject {
     bw::appearance::ui::DesktopSchemeWatcher probe;
     QVERIFY(probe.Watch(QDBusConnection::sessionBus()));
     QSignalSpy heard(&probe, &bw::appearance::ui::DesktopSchemeWatcher::SchemeChanged);
-    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                     2);
+    SendSchemeChange(bus_.address, QStringLiteral("org.freedesktop.appearance"),
+                     QStringLiteral("color-scheme"), 2);
     QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 1, kWaitMs);  // the window has heard it too by now
     QCOMPARE(heard.first().first().toBool(), false);
     QCOMPARE(h.globals.ThemeName, std::string("BLACK"));
