@@ -279,8 +279,10 @@ AppListResult LoadSystemApps(core::CommandRunner& runner, const std::string& too
                                WithLimit(control, kListLimit));
   result.tool_runs = 1;
   const std::vector<InstalledPackage> packages = ParsePackageList(run.text);
-  if (!run.completed || (packages.empty() && OutputShowsFailure(run.text, {}))) {
+  // An empty list from a run that failed is no answer, even when it failed without a word.
+  if (!run.completed || (packages.empty() && (run.exit_status != 0 || OutputShowsFailure(run.text, {})))) {
     result.error = run.Log();
+    if (result.error.empty()) result.error = "adb exited with status " + std::to_string(run.exit_status);
     return result;
   }
   std::set<std::string> seen;

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
+#include "platform/error_text.h"
 #include "platform/private_temp.h"
 
 namespace bw::apps {
@@ -41,7 +42,7 @@ std::string StageCopy(const std::string& apk_path, std::string* error) {
   std::filesystem::copy_file(core::FsPath(apk_path), target,
                              std::filesystem::copy_options::overwrite_existing, code);
   if (code) {
-    *error = "无法复制安装包到临时文件夹：" + code.message();
+    *error = "无法复制安装包到临时文件夹：" + platform::ErrorText(code);
     std::filesystem::remove_all(core::FsPath(folder), code);
     return {};
   }

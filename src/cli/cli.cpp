@@ -12,6 +12,7 @@
 #include "core/adb_commands.h"
 #include "core/files.h"
 #include "core/tool_output.h"
+#include "core/tool_versions.h"
 #include "core/tools.h"
 #include "device/device_info.h"
 #include "device/device_list.h"
@@ -33,9 +34,10 @@ constexpr std::chrono::seconds kAdbDeadline{120};
 
 struct Options {
   bool text = false;
-  std::optional<std::string> serial;  // -s given (possibly empty, which is refused)
-  std::vector<std::string> words;     // the command and its operands
-  std::vector<std::string> flags;     // other options, for the command to judge
+  std::optional<std::string> serial;  // -s given (possibly empty, which is refused), else ANDROID_SERIAL
+  bool serial_from_environment = false;
+  std::vector<std::string> words;  // the command and its operands
+  std::vector<std::string> flags;  // other options, for the command to judge
   // Said on standard error whatever the outcome: which device was taken when that was not obvious.
   mutable std::string note;
 };
@@ -49,6 +51,13 @@ CliResult Fail(int status, const std::string& message) {
   return {status, {}, "bridgewick-cli: " + message + "\n"};
 }
 CliResult Fail(const Failure& failure) { return Fail(failure.status, failure.message); }
+
+// A reason for a failure message; a tool that said nothing still leaves the reader something to go on.
+std::string Why(std::string_view reason) {
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+    reason.remove_suffix(1);
+  return reason.empty() ? std::string("the tool gave no reason") : std::string(reason);
+}
 
 // Options may stand anywhere; "--" ends them, so a text beginning with "-" can be sent.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
@@ -98,16 +107,17 @@ std::optional<std::string> ChooseSerial(const Options& options, const std::vecto
                                         std::string_view want_state, Failure* failure, std::string* note) {
   const bool fastboot = want_state == core::kFastbootState;
   if (options.serial) {
+    const std::string source = options.serial_from_environment ? " (from ANDROID_SERIAL)" : "";
     const auto named = std::find_if(listed.begin(), listed.end(), [&](const core::ListedDevice& device) {
       return device.serial == *options.serial;
     });
     if (named == listed.end()) {
-      *failure = {kExitNoDevice, "device " + *options.serial + " is not attached" +
+      *failure = {kExitNoDevice, "device " + *options.serial + source + " is not attached" +
                                      (fastboot ? " in fastboot mode" : "") + " (see devices)"};
       return std::nullopt;
     }
     if (named->state != want_state) {
-      *failure = {kExitNoDevice, "device " + named->serial + " is " + named->state + ", not ready"};
+      *failure = {kExitNoDevice, "device " + named->serial + source + " is " + named->state + ", not ready"};
       return std::nullopt;
     }
     return named->serial;
@@ -157,15 +167,21 @@ bool ToolMissing(const CliContext& context, std::string_view tool, Failure* fail
 // A -s that could name no single device is refused before any tool runs.
 bool SerialRefused(const Options& options, Failure* failure) {
   if (!options.serial || UsableSerial(*options.serial)) return false;
-  *failure = {kExitUsage, "-s needs a device serial (not empty, without spaces)"};
+  *failure = {kExitUsage, options.serial_from_environment
+                              ? "ANDROID_SERIAL must be one device serial (without spaces)"
+                              : "-s needs a device serial (not empty, without spaces)"};
   return true;
 }
 
 std::optional<std::string> AdbSerial(const Options& options, const CliContext& context, Failure* failure) {
   if (SerialRefused(options, failure)) return std::nullopt;
   if (ToolMissing(context, core::kAdbTool, failure)) return std::nullopt;
-  return ChooseSerial(options, device::ListAdbDevices({context.tool_dir, context.runner}), core::kDeviceState,
-                      failure, &options.note);
+  const device::AdbListing listing = device::ReadAdbDevices({context.tool_dir, context.runner});
+  if (!listing.failure.empty()) {
+    *failure = {kExitFailed, "adb gave no device list: " + listing.failure};
+    return std::nullopt;
+  }
+  return ChooseSerial(options, listing.devices, core::kDeviceState, failure, &options.note);
 }
 
 std::optional<std::string> FastbootSerial(const Options& options, const CliContext& context,
@@ -191,7 +207,9 @@ std::string Answer(const CommandResult& result) {
   std::string text = core::NormaliseLineEnds(result.started() ? result.output : result.error);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = result.error;
-  return text;
+  if (text.empty() && result.end == core::RunEnd::kExited)
+    text = "it exited with status " + std::to_string(result.exit_status) + " and printed nothing";
+  return Why(text);
 }
 
 const char* EntryKindName(device::EntryKind kind) {
@@ -233,12 +251,20 @@ bool Extra(const Options& options, size_t operands, const std::vector<std::strin
   return false;
 }
 
+// One device for people and for the JSON's "text": plain fields, tab-separated, no display decoration.
+std::string PlainLine(const device::DeviceEntry& entry) {
+  return entry.device.serial + "\t" + entry.device.state + "\t" +
+         (entry.device.fastboot ? "fastboot" : "adb") + "\t" + EntryKindName(entry.kind) + "\t" + entry.model;
+}
+
 CliResult Devices(const Options& options, const CliContext& context) {
-  if (options.serial) return Fail(kExitUsage, "devices takes no -s");
+  if (options.serial && !options.serial_from_environment) return Fail(kExitUsage, "devices takes no -s");
   Failure failure;
   if (ToolMissing(context, core::kAdbTool, &failure)) return Fail(failure);
   const device::DeviceList list =
       device::BuildDeviceList({context.tool_dir, context.runner}, context.verify_device);
+  // "Nothing attached" and "adb is broken" must not look alike to a script.
+  if (!list.adb_failure.empty()) return Fail(kExitFailed, "adb gave no device list: " + list.adb_failure);
   CliResult result;
   JsonWriter json;
   json.BeginObject().Key("devices").BeginArray();
@@ -255,9 +281,9 @@ CliResult Devices(const Options& options, const CliContext& context) {
         .Key("model")
         .String(entry.model)
         .Key("text")
-        .String(entry.text)
+        .String(PlainLine(entry))
         .EndObject();
-    result.out += entry.device.serial + "\t" + entry.device.state + "\t" + entry.text + "\n";
+    result.out += PlainLine(entry) + "\n";
   }
   json.EndArray().EndObject();
   if (!options.text) result.out = json.text() + "\n";
@@ -284,7 +310,7 @@ CliResult Info(const Options& options, const CliContext& context) {
   if (info.problem != device::InfoProblem::kNone || !info.screen) {
     std::string text = info.text.empty() ? device::ProblemMessage(info.problem) : info.text;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return Fail(kExitFailed, "no device information: " + text);
+    return Fail(kExitFailed, "no device information: " + Why(text));
   }
   if (options.text)
     return {kExitOk, info.text + (info.text.empty() || info.text.back() == '\n' ? "" : "\n"), {}};
@@ -318,7 +344,7 @@ CliResult Screenshot(const Options& options, const CliContext& context) {
   const std::string& target = options.words[1];
   const input::CaptureResult capture = input::CaptureScreen(*context.runner, context.tool_dir, *serial,
                                                             context.run_dir, WithDeadline(kAdbDeadline));
-  if (!capture.ok) return Fail(kExitFailed, "no screenshot was taken: " + capture.error);
+  if (!capture.ok) return Fail(kExitFailed, "no screenshot was taken: " + Why(capture.error));
   std::string png;
   if (!core::ReadFileBytes(capture.path, &png) || !core::WriteFileAtomic(target, png)) {
     return Fail(kExitFailed, "cannot write " + target);
@@ -456,9 +482,11 @@ CliResult FastbootSize(const Options& options, const CliContext& context) {
   return {kExitOk, json.text() + "\n", {}};
 }
 
-bool HasFlag(const Options& options, std::string_view flag) {
-  return std::find(options.flags.begin(), options.flags.end(), flag) != options.flags.end();
+bool HasFlag(const std::vector<std::string>& flags, std::string_view flag) {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
+
+bool HasFlag(const Options& options, std::string_view flag) { return HasFlag(options.flags, flag); }
 
 CliResult Apps(const Options& options, const CliContext& context) {
   Failure failure;
@@ -472,7 +500,7 @@ CliResult Apps(const Options& options, const CliContext& context) {
           ? apps::LoadSystemApps(*context.runner, context.tool_dir, *serial, WithDeadline(kAdbDeadline))
           : apps::LoadUserApps(*context.runner, context.tool_dir, *serial, WithDeadline(kAdbDeadline),
                                user_options);
-  if (!list.ok) return Fail(kExitFailed, "the app list could not be read: " + list.error);
+  if (!list.ok) return Fail(kExitFailed, "the app list could not be read: " + Why(list.error));
   CliResult result;
   JsonWriter json;
   json.BeginObject()
@@ -507,7 +535,7 @@ CliResult NotInstalled(const apps::InstallResult& result) {
   const char* outcome = "failed";
   if (result.end == apps::InstallEnd::kNotApk) outcome = "not-apk";
   if (result.end == apps::InstallEnd::kCancelled) outcome = "cancelled";
-  return Fail(kExitFailed, std::string(outcome) + ": " + text);
+  return Fail(kExitFailed, std::string(outcome) + ": " + Why(text));
 }
 
 CliResult Install(const Options& options, const CliContext& context) {
@@ -561,37 +589,107 @@ struct CommandSpec {
   size_t operands;
   std::vector<std::string_view> flags;  // the options it takes besides -s and --text
   CliResult (*run)(const Options&, const CliContext&);
+  const char* synopsis;  // what follows the name
+  const char* summary;   // for the overview; a line break continues it in the second column
+  const char* details;   // for "help COMMAND"; each line ends with a line break
 };
 
+constexpr const char* kDeviceChoice =
+    "Without -s the device named by ANDROID_SERIAL is used, else the one device ready for the command.\n";
+
 const CommandSpec kCommands[] = {
-    {"devices", 0, {}, Devices},
-    {"info", 0, {}, Info},
-    {"apps", 0, {"--system"}, Apps},
-    {"install", 1, {"-g", "-r", "-d"}, Install},
-    {"screenshot", 1, {}, Screenshot},
-    {"text", 1, {}, Text},
-    {"key", 1, {}, Key},
-    {"reboot", 1, {}, Reboot},
-    {"fastboot-size", 0, {}, FastbootSize},
+    {"devices",
+     0,
+     {},
+     Devices,
+     "",
+     "the attached devices",
+     "Each device: serial, state, mode (adb or fastboot), kind and model. Fails (status 1) with adb's\n"
+     "message when adb gives no list, so a broken adb server differs from no device attached.\n"},
+    {"info", 0, {}, Info, "[-s S]", "the device information text and the four gauges", kDeviceChoice},
+    {"apps",
+     0,
+     {"--system"},
+     Apps,
+     "[-s S] [--system]",
+     "the installed user apps (or system apps) with their labels",
+     kDeviceChoice},
+    {"install",
+     1,
+     {"-g", "-r", "-d"},
+     Install,
+     "[-s S] [-g] [-r] [-d] FILE",
+     "install an APK (grant permissions, replace, allow a downgrade)",
+     "A FILE that is no APK is refused (status 1) before any device is looked for.\n"},
+    {"screenshot", 1, {}, Screenshot, "[-s S] FILE", "save the device's screen as a PNG file", kDeviceChoice},
+    {"text",
+     1,
+     {},
+     Text,
+     "[-s S] TEXT",
+     "type ASCII text on the device",
+     "Put \"--\" before a TEXT that begins with \"-\".\n"},
+    {"key",
+     1,
+     {},
+     Key,
+     "[-s S] CODE",
+     "press a key by its key code",
+     "CODE is an Android key code from 0 to 999 (3 home, 4 back, 26 power).\n"},
+    {"reboot",
+     1,
+     {},
+     Reboot,
+     "[-s S] TARGET",
+     "system, recovery, bootloader, fastboot, edl, download, autodloader,\npoweroff",
+     "Restarts the device into TARGET (poweroff turns it off).\n"
+     "Without -s the device named by ANDROID_SERIAL is used, else the one device ready for the command.\n"},
+    {"fastboot-size",
+     0,
+     {},
+     FastbootSize,
+     "[-s S]",
+     "the userdata partition's size of a device in fastboot mode",
+     "Without -s the device named by ANDROID_SERIAL is used, else the one device in fastboot mode;\n"
+     "a device that is not listed in fastboot mode fails at once (status 3).\n"},
 };
+
+constexpr size_t kSummaryColumn = 28;
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+std::string Synopsis(const CommandSpec& command) {
+  return std::string(command.name) + (*command.synopsis ? " " : "") + command.synopsis;
+}
+
+std::string CommandUsage(const CommandSpec& command) {
+  std::string summary = command.summary;
+  std::replace(summary.begin(), summary.end(), '\n', ' ');
+  return "usage: bridgewick-cli [--text] " + Synopsis(command) + "\n" + summary + "\n" + command.details;
+}
 
 }  // namespace
 
 std::string UsageText() {
-  return "usage: bridgewick-cli [--text] COMMAND [-s SERIAL] [ARGUMENTS]\n"
-         "  devices                   the attached devices\n"
-         "  info [-s S]               the device information text and the four gauges\n"
-         "  apps [-s S] [--system]    the installed user apps (or system apps) with their labels\n"
-         "  install [-s S] [-g] [-r] [-d] FILE\n"
-         "                            install an APK (grant permissions, replace, allow a downgrade)\n"
-         "  screenshot [-s S] FILE    save the device's screen as a PNG file\n"
-         "  text [-s S] TEXT          type ASCII text on the device\n"
-         "  key [-s S] CODE           press a key by its key code\n"
-         "  reboot [-s S] TARGET      system, recovery, bootloader, fastboot, edl, download, autodloader,\n"
-         "                            poweroff\n"
-         "  fastboot-size [-s S]      the userdata partition's size of a device in fastboot mode\n"
-         "Without -s the one device ready for the command is used (said on standard error when other\n"
-         "devices are attached but not ready). Answers are JSON; --text prints them for people.\n"
+  std::string text = "usage: bridgewick-cli [--text] COMMAND [-s SERIAL] [ARGUMENTS]\n";
+  const std::string indent(kSummaryColumn, ' ');
+  for (const CommandSpec& command : kCommands) {
+    std::string line = "  " + Synopsis(command);
+    line += line.size() < kSummaryColumn ? std::string(kSummaryColumn - line.size(), ' ') : "\n" + indent;
+    for (const char* c = command.summary; *c != '\0'; ++c)
+      line += *c == '\n' ? "\n" + indent : std::string(1, *c);
+    text += line + "\n";
+  }
+  return text +
+         "  help COMMAND              that command's usage (as COMMAND --help)\n"
+         "Without -s the device named by ANDROID_SERIAL is used, else the one device ready for the\n"
+         "command (said on standard error when other devices are attached but not ready). Answers are\n"
+         "JSON; --text prints them for people. --version prints the version.\n"
          "Exit status:\n"
          "  0  done\n"
          "  1  the device or a tool failed (the message says which; a file that is no APK too)\n"
@@ -600,22 +698,46 @@ std::string UsageText() {
          "     or it is not ready (offline, unauthorized, another mode)\n";
 }
 
-CliResult RunCli(const std::vector<std::string>& args, const CliContext& context) {
+std::optional<CliResult> AnswerWithoutTools(const std::vector<std::string>& args) {
   std::string error;
   const std::optional<Options> options = ParseOptions(args, &error);
+  if (!options) return std::nullopt;
+  if (HasFlag(options->flags, "--version")) {
+    return CliResult{kExitOk, "bridgewick-cli " + std::string(core::kProgramVersion) + "\n", {}};
+  }
+  const bool help_flag = HasFlag(options->flags, "-h") || HasFlag(options->flags, "--help");
+  const bool help_word = !options->words.empty() && options->words.front() == "help";
+  if (!help_flag && !help_word) {
+    if (options->words.empty()) return CliResult{kExitUsage, {}, UsageText()};
+    return std::nullopt;
+  }
+  std::vector<std::string> topic = options->words;
+  if (help_word) topic.erase(topic.begin());
+  if (topic.empty()) return CliResult{kExitOk, UsageText(), {}};
+  const CommandSpec* command = FindCommand(topic.front());
+  if (command == nullptr) return Fail(kExitUsage, "unknown command " + topic.front() + " (see --help)");
+  if (help_word && topic.size() > 1) return Fail(kExitUsage, "help: name one command");
+  return CliResult{kExitOk, CommandUsage(*command), {}};
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const CliContext& context) {
+  if (std::optional<CliResult> answer = AnswerWithoutTools(args)) return *answer;
+  std::string error;
+  std::optional<Options> options = ParseOptions(args, &error);
   if (!options) return Fail(kExitUsage, error);
-  for (const std::string& flag : options->flags) {
-    if (flag == "-h" || flag == "--help") return {kExitOk, UsageText(), {}};
+  const CommandSpec* command = FindCommand(options->words.front());
+  if (command == nullptr)
+    return Fail(kExitUsage, "unknown command " + options->words.front() + " (see --help)");
+  if (Extra(*options, command->operands, command->flags, &error)) return Fail(kExitUsage, error);
+  // As adb does: the environment names the device only when the command line does not; an empty value
+  // names none.
+  if (!options->serial && context.android_serial && !context.android_serial->empty()) {
+    options->serial = *context.android_serial;
+    options->serial_from_environment = true;
   }
-  if (options->words.empty()) return {kExitUsage, {}, UsageText()};
-  for (const CommandSpec& command : kCommands) {
-    if (options->words.front() != command.name) continue;
-    if (Extra(*options, command.operands, command.flags, &error)) return Fail(kExitUsage, error);
-    CliResult result = command.run(*options, context);
-    if (!options->note.empty()) result.err = "bridgewick-cli: " + options->note + "\n" + result.err;
-    return result;
-  }
-  return Fail(kExitUsage, "unknown command " + options->words.front() + " (see --help)");
+  CliResult result = command->run(*options, context);
+  if (!options->note.empty()) result.err = "bridgewick-cli: " + options->note + "\n" + result.err;
+  return result;
 }
 
 }  // namespace bw::cli

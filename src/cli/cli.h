@@ -3,6 +3,7 @@
 // failure gives a non-zero status and one message on standard error.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct CliContext {
   std::string tool_dir;  // with the trailing separator
   std::string run_dir;   // no trailing separator
   bool verify_device = true;
+  // The environment's ANDROID_SERIAL: as for adb, the device when no -s is given (an empty one is none).
+  std::optional<std::string> android_serial;
 };
 
 // Exit statuses: 0 done; 1 the device or tool failed; 2 the command line was wrong; 3 no single device to
@@ -32,6 +35,10 @@ struct CliResult {
 
 // args: the command line after the program name.
 CliResult RunCli(const std::vector<std::string>& args, const CliContext& context);
+
+// The answers that need neither the run directory nor a tool: --help, --version, "help [COMMAND]" and
+// "COMMAND --help". Nothing for any other command line. RunCli gives the same answers.
+std::optional<CliResult> AnswerWithoutTools(const std::vector<std::string>& args);
 
 // The usage text printed by --help and after a wrong command line.
 std::string UsageText();

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  // Help and the version are answered before start-up, which would make the run directory's folders.
+  if (const std::optional<bw::cli::CliResult> answer = bw::cli::AnswerWithoutTools(args)) {
+    std::fwrite(answer->out.data(), 1, answer->out.size(), stdout);
+    std::fwrite(answer->err.data(), 1, answer->err.size(), stderr);
+    return answer->status;
+  }
 
   // The program's own start-up: the same run directory, settings file and tool folder.
   bw::core::Globals globals;
@@ -28,6 +36,7 @@ int main(int argc, char** argv) {
   context.runner = &bw::core::DefaultRunner();
   context.tool_dir = globals.ToolDir;
   context.run_dir = globals.RunDir;
+  if (const char* serial = std::getenv("ANDROID_SERIAL")) context.android_serial = serial;
   const bw::core::LoadedOptions options = bw::core::LoadOptions(globals.RunDir);
   context.verify_device = options.verify_device;
   if (!options.recovery_note.empty())

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/adb_commands.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "core/tool_output.h"
 #include "core/tools.h"
@@ -43,6 +44,7 @@ std::optional<int> PortOfStartLine(std::string_view line) {
 struct Record {
   std::mutex mutex;
   std::vector<StartedAdbServer> servers;
+  AdbServerSharing sharing;
 };
 
 // Never destroyed: threads that outlive main may still finish an adb run while the process exits.
@@ -102,22 +104,67 @@ std::vector<StartedAdbServer> AdbServersStartedHere() {
   return record.servers;
 }
 
+void ShareAdbServersStartedHere(AdbServerSharing sharing) {
+  Record& record = TheRecord();
+  std::lock_guard lock(record.mutex);
+  record.sharing = std::move(sharing);
+}
+
+std::vector<StartedAdbServer> ParseHandedOverAdbServers(std::string_view text) {
+  std::vector<StartedAdbServer> servers;
+  const std::string lines = NormaliseLineEnds(text);
+  for (const std::string_view line : SplitLines(lines)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    const std::optional<int> port = PortNumber(line.substr(0, tab));
+    const std::string adb(line.substr(tab + 1));
+    if (!port || adb.empty() || adb.front() != '/' || !IsAdbProgram(adb)) continue;
+    StartedAdbServer server{adb, *port};
+    if (std::find(servers.begin(), servers.end(), server) == servers.end()) servers.push_back(server);
+  }
+  return servers;
+}
+
 int EndAdbServersStartedHere(CommandRunner& runner, const std::string& tool_dir,
                              std::chrono::milliseconds deadline) {
-  std::vector<StartedAdbServer> servers;
+  std::vector<StartedAdbServer> noted;
+  AdbServerSharing sharing;
   {
     Record& record = TheRecord();
     std::lock_guard lock(record.mutex);
-    servers.swap(record.servers);
+    noted.swap(record.servers);
+    sharing = record.sharing;
   }
   const std::string our_adb = ToolProgram(tool_dir, kAdbTool);
+  std::vector<StartedAdbServer> servers;
+  for (const StartedAdbServer& server : noted) {
+    if (SameProgram(server.adb, our_adb)) servers.push_back(server);
+  }
+  const bool shared = !sharing.hand_over_file.empty() && sharing.others_running;
+  if (shared && sharing.others_running()) {
+    // Another copy may be using them: the last copy to close ends them.
+    std::string lines;
+    for (const StartedAdbServer& server : servers)
+      lines += std::to_string(server.port) + "\t" + server.adb + "\n";
+    if (!lines.empty()) AppendFileBytes(sharing.hand_over_file, lines);
+    return 0;
+  }
+  if (shared) {
+    std::string handed;
+    if (ReadFileBytes(sharing.hand_over_file, &handed)) {
+      for (const StartedAdbServer& server : ParseHandedOverAdbServers(handed)) {
+        if (std::find(servers.begin(), servers.end(), server) == servers.end()) servers.push_back(server);
+      }
+      RemoveFile(sharing.hand_over_file);
+    }
+  }
   int asked = 0;
   for (const StartedAdbServer& server : servers) {
-    if (!SameProgram(server.adb, our_adb)) continue;
     RunControl control;
     control.deadline = deadline;
     control.during_close = true;
-    runner.Run(AdbKillServer(tool_dir, server.port), control);
+    const std::string adb_dir = std::filesystem::path(server.adb).parent_path().string() + "/";
+    runner.Run(AdbKillServer(adb_dir, server.port), control);
     ++asked;
   }
   return asked;
@@ -127,6 +174,7 @@ void ForgetAdbServersStartedForTesting() {
   Record& record = TheRecord();
   std::lock_guard lock(record.mutex);
   record.servers.clear();
+  record.sharing = {};
 }
 
 }  // namespace bw::core

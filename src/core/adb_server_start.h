@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +46,23 @@ class AdbServerStartWatch {
 // Every server noted so far, each once, in the order they were started.
 std::vector<StartedAdbServer> AdbServersStartedHere();
 
+// Copies of the program that run side by side use the same servers. With sharing set, a copy that closes
+// while others_running() says another copy runs hands its noted servers over (appends them to
+// hand_over_file) instead of ending them; the copy that closes last ends its own and every handed-over one.
+struct AdbServerSharing {
+  std::string hand_over_file;
+  std::function<bool()> others_running;
+};
+void ShareAdbServersStartedHere(AdbServerSharing sharing);
+
+// The servers a hand-over file names, one "PORT<TAB>ADB-PROGRAM" line each; lines that are not a port in
+// 1..65535 and an absolute path of a program named adb are left out.
+std::vector<StartedAdbServer> ParseHandedOverAdbServers(std::string_view text);
+
 // The close step: asks each noted server started by tool_dir's adb to end ("adb -P PORT kill-server"),
-// each call cut short after deadline, and forgets every note. Runs even after ShutdownAllRuns (it is
-// part of the close). Servers started by another adb, or not by us at all, are never contacted. Returns
-// how many were asked.
+// each call cut short after deadline, and forgets every note (see AdbServerSharing for other copies). Runs
+// even after ShutdownAllRuns (it is part of the close). Servers started by another adb, or not by us at all,
+// are never contacted. Returns how many were asked.
 int EndAdbServersStartedHere(CommandRunner& runner, const std::string& tool_dir,
                              std::chrono::milliseconds deadline);
 

@@ -91,14 +91,12 @@ CommandResult CutShort(RunEnd end, std::string why) {
 
 // The result for a run that must not start under `control`, if it must not.
 std::optional<CommandResult> RefusedBeforeStart(const RunControl& control) {
-  if (control.cancel && control.cancel->cancelled())
-    return CutShort(RunEnd::kCancelled, "cancelled before it started");
+  if (control.cancel && control.cancel->cancelled()) return CutShort(RunEnd::kCancelled, "启动前已取消");
   if (control.deadline && control.deadline->count() <= 0) {
-    return CutShort(RunEnd::kTimedOut,
-                    "timed out before it started (limit " + Milliseconds(*control.deadline) + ")");
+    return CutShort(RunEnd::kTimedOut, "启动前已超过时限（" + Milliseconds(*control.deadline) + "）");
   }
   if (RunsShutDown() && !control.during_close) {
-    return CutShort(RunEnd::kCancelled, "not started: the program is closing");
+    return CutShort(RunEnd::kCancelled, "程序正在关闭，未启动");
   }
   return std::nullopt;
 }
@@ -136,7 +134,7 @@ CommandResult RunChild(const Command& command, const ChunkObserver* observer, co
   try {
     platform::ChildProcess child;
     if (!child.Start(RequestFor(command, control), &result.error)) {
-      if (RunsShutDown()) result = CutShort(RunEnd::kCancelled, "not started: the program is closing");
+      if (RunsShutDown()) result = CutShort(RunEnd::kCancelled, "程序正在关闭，未启动");
       return result;
     }
     started = true;
@@ -154,7 +152,7 @@ CommandResult RunChild(const Command& command, const ChunkObserver* observer, co
         RecordExit(*exit, &result);
         if (exit->ended_by_close) {
           result.end = RunEnd::kCancelled;
-          result.error = "cut short: the program is closing";
+          result.error = "程序正在关闭，已中断";
         }
         return result;
       }
@@ -164,12 +162,12 @@ CommandResult RunChild(const Command& command, const ChunkObserver* observer, co
         return result;
       }
       if (cancel != nullptr && cancel->raised()) {
-        EndChild(child, observer, RunEnd::kCancelled, "cancelled", &result);
+        EndChild(child, observer, RunEnd::kCancelled, "已取消", &result);
         return result;
       }
       if (deadline && steady_clock::now() >= *deadline) {
-        EndChild(child, observer, RunEnd::kTimedOut, "timed out after " + Milliseconds(*control.deadline),
-                 &result);
+        EndChild(child, observer, RunEnd::kTimedOut,
+                 "超过时限（" + Milliseconds(*control.deadline) + "），已停止", &result);
         return result;
       }
       const bool on_ui_thread = OnUiEventHookThread();
@@ -182,10 +180,10 @@ CommandResult RunChild(const Command& command, const ChunkObserver* observer, co
   } catch (const std::exception& e) {
     // From the observer or a full memory; the child's destructor has ended and reaped it.
     result.end = started ? RunEnd::kStopped : RunEnd::kCouldNotStart;
-    result.error = std::string("run cut short: ") + e.what();
+    result.error = std::string("运行中断：") + e.what();
   } catch (...) {
     result.end = started ? RunEnd::kStopped : RunEnd::kCouldNotStart;
-    result.error = "run cut short by an unknown error";
+    result.error = "运行因未知错误中断";
   }
   return result;
 }

@@ -36,7 +36,7 @@ CommandResult StoppableProcess::Run(const Command& command, const ChunkObserver&
   if (!child.Start(request, &result.error)) {
     if (RunsShutDown()) {
       result.end = RunEnd::kCancelled;
-      result.error = "not started: the program is closing";
+      result.error = "程序正在关闭，未启动";
     }
     return result;
   }

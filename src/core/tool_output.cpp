@@ -81,6 +81,21 @@ std::vector<ListedDevice> ParseAdbDevices(std::string_view raw) {
   return devices;
 }
 
+std::string AdbDevicesFailure(const CommandResult& result) {
+  if (result.end != RunEnd::kExited) return result.error.empty() ? "adb did not end" : result.error;
+  const std::string text = NormaliseLineEnds(result.output);
+  bool listed = false;
+  for (std::string_view line : SplitLines(text)) {
+    if (line.substr(0, kDevicesHeader.size()) == kDevicesHeader) listed = true;
+  }
+  if (listed) return {};
+  std::string words(Trim(text));
+  if (words.empty()) {
+    words = "adb printed no device list (exit status " + std::to_string(result.exit_status) + ")";
+  }
+  return words;
+}
+
 std::vector<ListedDevice> ParseFastbootDevices(std::string_view raw) {
   std::string text = NormaliseLineEnds(raw);
   std::vector<ListedDevice> devices;

@@ -76,6 +76,11 @@ struct ListedDevice {
 // a blank (no serial) are skipped wherever they appear. No header or no device gives an empty list.
 std::vector<ListedDevice> ParseAdbDevices(std::string_view text);
 
+// Why an "adb devices" run gave no listing: adb's own words when it printed no "List of devices attached"
+// header (a broken or unreachable adb server), the run's end when it could not start or was cut short.
+// Empty for a listing, even one without devices.
+std::string AdbDevicesFailure(const CommandResult& result);
+
 // The devices of a "fastboot devices" output: one "serial<TAB>fastboot" line each; empty lines and lines that
 // start with a blank are skipped.
 std::vector<ListedDevice> ParseFastbootDevices(std::string_view text);

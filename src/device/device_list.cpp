@@ -139,11 +139,19 @@ DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool 
   return {ModelFromGetprop(result), ClassifyScreen(sections[1], sections[2])};
 }
 
+AdbListing ReadAdbDevices(const DeviceTools& tools) {
+  if (tools.runner == nullptr) return {{}, "no runner"};
+  const core::CommandResult result = Run(tools, core::AdbDevices(tools.tool_dir));
+  AdbListing listing;
+  listing.failure = core::AdbDevicesFailure(result);
+  if (!listing.failure.empty()) return listing;
+  listing.devices = core::ParseAdbDevices(result.output);
+  std::erase_if(listing.devices, [](const core::ListedDevice& device) { return !Usable(device); });
+  return listing;
+}
+
 std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools) {
-  std::vector<core::ListedDevice> devices =
-      core::ParseAdbDevices(RunText(tools, core::AdbDevices(tools.tool_dir)));
-  std::erase_if(devices, [](const core::ListedDevice& device) { return !Usable(device); });
-  return devices;
+  return ReadAdbDevices(tools).devices;
 }
 
 DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device, const DeviceListProgress& progress) {
@@ -154,7 +162,9 @@ DeviceList BuildDeviceList(const DeviceTools& tools, bool verify_device, const D
     std::jthread fastboot([&tools, &fastboot_listing] {
       fastboot_listing = RunText(tools, core::FastbootDevices(tools.tool_dir));
     });
-    list.adb_devices = ListAdbDevices(tools);
+    AdbListing listing = ReadAdbDevices(tools);
+    list.adb_devices = std::move(listing.devices);
+    list.adb_failure = std::move(listing.failure);
   }
   for (const core::ListedDevice& device : list.adb_devices) {
     // A usable device shows its serial until its probe tells its model and type.

@@ -73,7 +73,14 @@ DeviceFacts ProbeDevice(const DeviceTools& tools, std::string_view serial, bool 
 // The device-side script of that run (after "adb -s SERIAL shell"): fixed text, no outside value in it.
 std::string DeviceProbeScript();
 
-// The adb devices now attached (serials checked: none empty), from one "adb devices" run.
+// The adb devices now attached (serials checked: none empty), from one "adb devices" run; failure says why
+// adb gave no listing (see core::AdbDevicesFailure), and is empty when it gave one.
+struct AdbListing {
+  std::vector<core::ListedDevice> devices;
+  std::string failure;
+};
+AdbListing ReadAdbDevices(const DeviceTools& tools);
+// The same, for callers to whom a failed listing is no device.
 std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools);
 
 // Runs "adb devices" and "fastboot devices", then ProbeDevice for each device in the "device" state (no
@@ -81,6 +88,7 @@ std::vector<core::ListedDevice> ListAdbDevices(const DeviceTools& tools);
 struct DeviceList {
   std::vector<DeviceEntry> entries;
   std::vector<core::ListedDevice> adb_devices;  // the same "adb devices" listing, for the small combo
+  std::string adb_failure;                      // why adb gave no listing; empty when it gave one
 };
 // What a build tells while it runs, so one device that never answers holds back only its own entry. listed
 // gets every device once both listings are read (a device in the "device" state without its model yet);

@@ -8,6 +8,8 @@
 #include "core/adb_commands.h"
 #include "core/device_staging.h"
 #include "core/files.h"
+#include "core/text.h"
+#include "core/user_interaction.h"
 #include "input/input_commands.h"
 
 namespace bw::input {
@@ -50,9 +52,24 @@ bool Cut(const core::RunControl& control) {
   return (control.cancel && control.cancel->cancelled()) || core::RunsShutDown();
 }
 
+// Why a run gave no picture, in the program's language: adb's own words when it printed any.
 std::string EndText(const core::CommandResult& result) {
-  if (!result.error.empty()) return result.error;
-  return result.output.size() > 400 ? result.output.substr(0, 400) : result.output;
+  switch (result.end) {
+    case core::RunEnd::kCouldNotStart:
+      return "无法启动 adb";
+    case core::RunEnd::kCancelled:
+      return "截图已取消";
+    case core::RunEnd::kTimedOut:
+      return "设备没有在时限内应答";
+    case core::RunEnd::kKilled:
+    case core::RunEnd::kStopped:
+      return "adb 在完成前被结束";
+    case core::RunEnd::kExited:
+      break;
+  }
+  std::string text(core::Trim(result.output));
+  if (text.empty()) return "adb 没有输出（退出码 " + std::to_string(result.exit_status) + "）";
+  return text.size() > 400 ? core::CutUtf8(text, 400) : text;
 }
 
 // adb's own answers when the device cannot be reached: a second road would fail the same way.
@@ -110,7 +127,7 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
                             const core::RunControl& control) {
   CaptureResult result;
   if (serial.empty()) {
-    result.error = "no device";
+    result.error = "没有选择设备";
     return result;
   }
   core::CreateDirectoryTree(ScreenshotDir(run_dir));
@@ -120,7 +137,7 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   if (direct.end == core::RunEnd::kExited) {
     if (std::optional<std::string> png = PngFromCapture(direct.output)) {
       result.ok = core::WriteFileAtomic(result.path, *png);
-      if (!result.ok) result.error = "cannot write " + result.path;
+      if (!result.ok) result.error = "无法写入文件：" + result.path;
       return result;
     }
   }
@@ -150,11 +167,11 @@ CaptureResult CaptureScreen(core::CommandRunner& runner, const std::string& tool
   core::RemoveFile(pulled);
   std::optional<std::string> png = read ? PngFromCapture(bytes) : std::nullopt;
   if (!png || png->size() != bytes.size()) {
-    result.error = read ? "the pulled file is not a whole PNG picture" : EndText(pull);
+    result.error = read ? "取回的文件不是完整的 PNG 图片" : EndText(pull);
     return result;
   }
   result.ok = core::WriteFileAtomic(result.path, *png);
-  if (!result.ok) result.error = "cannot write " + result.path;
+  if (!result.ok) result.error = "无法写入文件：" + result.path;
   return result;
 }
 

@@ -35,7 +35,7 @@ struct CaptureResult {
   bool ok = false;
   CaptureRoad road = CaptureRoad::kExecOut;
   std::string path;   // the written file, when ok
-  std::string error;  // why no picture was taken, when not ok (the tool's text or the run's end)
+  std::string error;  // why no picture was taken, when not ok: adb's own text, else in Chinese
 };
 
 // Captures the device's screen into ScreenshotPath(run_dir) (folder created when missing). Tries exec-out

@@ -40,18 +40,18 @@ PackageDownload DownloadAppPackage(net::WebClient& web, core::CommandRunner& run
   result.link = ParseDownloadLink(FetchAnswer(web, DownloadLinkRequest(base, app_id), control.cancel));
   if (control.cancel && control.cancel->cancelled()) {
     result.download.end = toolkit::DownloadEnd::kCancelled;
-    result.download.error = "the download was cancelled";
+    result.download.error = "下载已取消";
     return result;
   }
   if (result.link.empty()) {
     result.download.end = toolkit::DownloadEnd::kFailed;
-    result.download.error = "the store gave no download link";
+    result.download.error = "商店没有给出下载地址";
     return result;
   }
   const std::string folder = TempFolder(run_dir);
   if (!core::CreateDirectoryTree(folder)) {
     result.download.end = toolkit::DownloadEnd::kFailed;
-    result.download.error = "cannot create " + folder;
+    result.download.error = "无法创建文件夹：" + folder;
     return result;
   }
   result.download = toolkit::DownloadToFolder(runner, tool_dir, result.link, folder, control, nullptr);

@@ -95,16 +95,16 @@ std::optional<ArchiveResult> RunProblem(core::CommandResult& run) {
     case core::RunEnd::kExited:
       return std::nullopt;
     case core::RunEnd::kCouldNotStart:
-      return Ended(ArchiveEnd::kToolMissing, "7z cannot be started: " + run.error, std::move(run.output));
+      return Ended(ArchiveEnd::kToolMissing, "无法启动解压工具 7z", std::move(run.output));
     case core::RunEnd::kCancelled:
-      return Ended(ArchiveEnd::kCancelled, "unpacking was cancelled", std::move(run.output));
+      return Ended(ArchiveEnd::kCancelled, "解压已取消", std::move(run.output));
     case core::RunEnd::kTimedOut:
-      return Ended(ArchiveEnd::kTimedOut, "7z took too long: " + run.error, std::move(run.output));
+      return Ended(ArchiveEnd::kTimedOut, "解压超时，已停止", std::move(run.output));
     case core::RunEnd::kKilled:
     case core::RunEnd::kStopped:
       break;
   }
-  return Ended(ArchiveEnd::kFailed, "7z was ended before it finished", std::move(run.output));
+  return Ended(ArchiveEnd::kFailed, "解压未完成，7z 已被结束", std::move(run.output));
 }
 
 }  // namespace
@@ -191,24 +191,22 @@ std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& 
     if (entry.link) links.push_back(Pieces(entry.path));
   }
   for (const ArchiveEntry& entry : entries) {
-    if (entry.path.empty()) return UnsafeEntry{entry.path, "the entry has no name"};
-    if (IsAbsolute(entry.path)) return UnsafeEntry{entry.path, "the entry has an absolute path"};
+    if (entry.path.empty()) return UnsafeEntry{entry.path, "条目没有名字"};
+    if (IsAbsolute(entry.path)) return UnsafeEntry{entry.path, "条目是绝对路径"};
     const std::vector<std::string> pieces = Pieces(entry.path);
-    if (!StaysInside({}, pieces))
-      return UnsafeEntry{entry.path, "the entry climbs out of the target with .."};
+    if (!StaysInside({}, pieces)) return UnsafeEntry{entry.path, "条目用 .. 跳出了目标文件夹"};
     for (const std::vector<std::string>& link : links) {
       if (link.size() < pieces.size() && std::equal(link.begin(), link.end(), pieces.begin())) {
-        return UnsafeEntry{entry.path, "the entry lies below a link in the same archive"};
+        return UnsafeEntry{entry.path, "条目位于同一压缩包中的链接之下"};
       }
     }
     if (!entry.link) continue;
     if (entry.link_target.empty()) {
-      return UnsafeEntry{entry.path, "the entry is a link whose target the listing does not name"};
+      return UnsafeEntry{entry.path, "条目是链接，但列表中没有它指向的位置"};
     }
     if (IsAbsolute(entry.link_target)) {
       if (!InsideTarget(entry.link_target, target)) {
-        return UnsafeEntry{entry.path,
-                           "the entry is a link to " + entry.link_target + ", outside the target"};
+        return UnsafeEntry{entry.path, "条目是指向目标文件夹之外的链接：" + entry.link_target};
       }
       continue;
     }
@@ -217,7 +215,7 @@ std::optional<UnsafeEntry> CheckArchiveEntries(const std::vector<ArchiveEntry>& 
     if (!folder.empty()) folder.pop_back();
     if (entry.hard_link) folder.clear();
     if (!StaysInside(folder, Pieces(entry.link_target))) {
-      return UnsafeEntry{entry.path, "the entry is a link to " + entry.link_target + ", outside the target"};
+      return UnsafeEntry{entry.path, "条目是指向目标文件夹之外的链接：" + entry.link_target};
     }
   }
   return std::nullopt;
@@ -244,14 +242,14 @@ void ReadLinkTargets(core::CommandRunner& runner, const std::string& tool_dir, c
 ArchiveResult ListArchive(core::CommandRunner& runner, const std::string& tool_dir,
                           const std::string& archive, const core::RunControl& control) {
   const core::Command command = core::SevenZipList(tool_dir, archive);
-  if (command.program.empty()) return Ended(ArchiveEnd::kUnreadable, "no archive was named", {});
+  if (command.program.empty()) return Ended(ArchiveEnd::kUnreadable, "没有指定压缩包", {});
   core::CommandResult run = runner.Run(command, control);
   if (auto problem = RunProblem(run)) return std::move(*problem);
   const std::string text = core::NormaliseLineEnds(run.output);
   // 7z lists what it could read even when it then reports errors; a damaged archive is not unpacked.
   if (run.exit_status != 0 || text.find("\nErrors: ") != std::string::npos ||
       text.find("\nERROR") != std::string::npos || text.find("\nOpen ERROR") != std::string::npos) {
-    return Ended(ArchiveEnd::kUnreadable, "7z cannot read the archive " + archive, std::move(run.output));
+    return Ended(ArchiveEnd::kUnreadable, "7z 无法读取压缩包 " + archive, std::move(run.output));
   }
   ArchiveResult result;
   result.end = ArchiveEnd::kDone;
@@ -268,12 +266,12 @@ ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& too
   ReadLinkTargets(runner, tool_dir, archive, listed.entries, control);
   if (auto unsafe = CheckArchiveEntries(listed.entries, target)) {
     listed.end = ArchiveEnd::kUnsafeEntry;
-    listed.error = "refused to unpack " + archive + ": " + unsafe->path + ": " + unsafe->reason;
+    listed.error = "已拒绝解压 " + archive + "：" + unsafe->path + "（" + unsafe->reason + "）";
     listed.unsafe = std::move(unsafe);
     return listed;
   }
   const core::Command command = core::SevenZipExtract(tool_dir, archive, target);
-  if (command.program.empty()) return Ended(ArchiveEnd::kFailed, "no target folder was named", {});
+  if (command.program.empty()) return Ended(ArchiveEnd::kFailed, "没有指定解压目标文件夹", {});
   core::CommandResult run = runner.Run(command, control);
   if (auto problem = RunProblem(run)) {
     problem->entries = std::move(listed.entries);
@@ -285,12 +283,12 @@ ArchiveResult ExtractArchive(core::CommandRunner& runner, const std::string& too
   if (run.exit_status != 0 || result.output.find(kEverythingOk) == std::string::npos) {
     const bool full = SaysDiskFull(result.output);
     result.end = full ? ArchiveEnd::kDiskFull : ArchiveEnd::kFailed;
-    result.error = full ? "the disk holding " + target + " is full" : "7z could not unpack " + archive;
+    result.error = full ? "存放 " + target + " 的磁盘已满" : "7z 无法解压 " + archive;
     return result;
   }
   if (!expected_file.empty() && !core::FileExists(target + "/" + expected_file)) {
     result.end = ArchiveEnd::kMissingFile;
-    result.error = "after unpacking, " + expected_file + " is missing";
+    result.error = "解压后缺少文件：" + expected_file;
     return result;
   }
   result.end = ArchiveEnd::kDone;

@@ -33,7 +33,7 @@ DownloadResult DownloadToFolder(core::CommandRunner& runner, const std::string& 
                                 const std::string& url, const std::string& folder,
                                 const core::RunControl& control, const DownloadProgressCallback& progress) {
   core::Command command = core::Aria2Download(tool_dir, url, folder);
-  if (command.program.empty()) return Ended(DownloadEnd::kRefused, "not an http or https download: " + url);
+  if (command.program.empty()) return Ended(DownloadEnd::kRefused, "不是 http 或 https 下载地址：" + url);
   // Into a pipe aria2c buffers its readouts until it ends; a summary every second flushes them as it goes.
   command.args.push_back("--summary-interval=1");
 
@@ -47,34 +47,31 @@ DownloadResult DownloadToFolder(core::CommandRunner& runner, const std::string& 
   core::CommandResult run = runner.RunStreaming(command, observer, control);
   switch (run.end) {
     case core::RunEnd::kCouldNotStart:
-      return Ended(DownloadEnd::kToolMissing, "aria2c cannot be started: " + run.error,
-                   std::move(run.output));
+      return Ended(DownloadEnd::kToolMissing, "无法启动下载工具 aria2c", std::move(run.output));
     case core::RunEnd::kCancelled:
-      return Ended(DownloadEnd::kCancelled, "the download was cancelled", std::move(run.output));
+      return Ended(DownloadEnd::kCancelled, "下载已取消", std::move(run.output));
     case core::RunEnd::kTimedOut:
-      return Ended(DownloadEnd::kTimedOut, "the download took too long: " + run.error, std::move(run.output));
+      return Ended(DownloadEnd::kTimedOut, "下载超时，已停止下载", std::move(run.output));
     case core::RunEnd::kKilled:
     case core::RunEnd::kStopped:
-      return Ended(DownloadEnd::kFailed, "aria2c was ended before it finished", std::move(run.output));
+      return Ended(DownloadEnd::kFailed, "下载未完成，aria2c 已被结束", std::move(run.output));
     case core::RunEnd::kExited:
       break;
   }
 
   const std::vector<Aria2ResultRow> rows = ParseAria2Summary(run.output);
-  if (rows.empty())
-    return Ended(DownloadEnd::kFailed, "aria2c printed no download result", std::move(run.output));
+  if (rows.empty()) return Ended(DownloadEnd::kFailed, "aria2c 没有给出下载结果", std::move(run.output));
   const Aria2ResultRow& row = rows.front();
   if (!row.ok()) {
-    return Ended(DownloadEnd::kFailed, "aria2c reported " + row.status + " for " + row.path_or_uri,
+    return Ended(DownloadEnd::kFailed, "aria2c 报告下载失败（" + row.status + "）：" + row.path_or_uri,
                  std::move(run.output));
   }
   if (!DirectlyInside(row.path_or_uri, folder)) {
-    return Ended(DownloadEnd::kFailed, "aria2c saved outside the folder: " + row.path_or_uri,
+    return Ended(DownloadEnd::kFailed, "aria2c 把文件存到了下载文件夹之外：" + row.path_or_uri,
                  std::move(run.output));
   }
   if (!core::FileExists(row.path_or_uri)) {
-    return Ended(DownloadEnd::kFailed, "the saved file is missing: " + row.path_or_uri,
-                 std::move(run.output));
+    return Ended(DownloadEnd::kFailed, "下载后找不到文件：" + row.path_or_uri, std::move(run.output));
   }
   DownloadResult result;
   result.end = DownloadEnd::kSaved;

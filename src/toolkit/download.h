@@ -24,7 +24,7 @@ struct DownloadResult {
   DownloadEnd end = DownloadEnd::kFailed;
   std::string saved_path;  // set for kSaved: the path aria2c reported, inside the folder
   std::string output;      // what aria2c printed (line ends as printed)
-  std::string error;       // in plain words, why it did not save a file
+  std::string error;       // in the program's language (Chinese), why it did not save a file
 
   bool ok() const { return end == DownloadEnd::kSaved; }
 };

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/error_text.h"
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "updater/archive_check.h"
@@ -29,7 +30,7 @@ bool IsDirectory(const fs::path& path) {
   return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-std::string Describe(const std::error_code& ec) { return ec.message(); }
+std::string Describe(const std::error_code& ec) { return platform::ErrorText(ec); }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -289,7 +290,8 @@ bool RecoverInterrupted(const fs::path& run_dir, std::string* message,
 ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& options) {
   platform::UpdaterRunLock lock;
   if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
-    return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
+    return {false, "无法确认主程序已经退出：" +
+                       platform::ErrorText(std::error_code(errno, std::generic_category()))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};
   std::string message;
@@ -300,7 +302,8 @@ ApplyResult FinishInterrupted(const fs::path& run_dir, const ApplyOptions& optio
 ApplyResult ApplyUpdate(const fs::path& run_dir, const ApplyOptions& options) {
   platform::UpdaterRunLock lock;
   if (!lock.Acquire(run_dir.string(), options.on_waiting)) {
-    return {false, "无法确认主程序已经退出：" + std::string(std::strerror(errno))};
+    return {false, "无法确认主程序已经退出：" +
+                       platform::ErrorText(std::error_code(errno, std::generic_category()))};
   }
   if (options.may_proceed && !options.may_proceed()) return {false, "更新已取消。"};
   std::string message;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStyleHints>
 #include <QWidget>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,23 @@
 
 namespace bw::appearance::ui {
 
-std::optional<unsigned> ReadPortalColourScheme() {
-  // Without a known bus, libdbus would autolaunch a bus daemon that outlives the program.
+namespace {
+
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+std::optional<unsigned> SchemeValue(QVariant value) {
+  for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth)
+    value = value.value<QDBusVariant>().variant();
+  bool ok = false;
+  const unsigned scheme = value.toUInt(&ok);
+  if (!ok || scheme > 2) return std::nullopt;
+  return scheme;
+}
+
+}  // namespace
+
+std::optional<QDBusConnection> KnownSessionBus() {
   const QByteArray runtime_dir = qgetenv("XDG_RUNTIME_DIR");
   const bool known_bus =
       !qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty() ||
@@ -32,10 +48,47 @@ std::optional<unsigned> ReadPortalColourScheme() {
   if (!known_bus) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
+  return bus;
+}
+
+std::optional<unsigned> ColourSchemeFromSetting(const QString& name_space, const QString& key,
+                                                const QVariant& value) {
+  if (name_space != QStringLiteral("org.freedesktop.appearance") || key != QStringLiteral("color-scheme"))
+    return std::nullopt;
+  return SchemeValue(value);
+}
+
+DesktopSchemeWatcher::DesktopSchemeWatcher(QObject* parent) : QObject(parent) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+          [this](Qt::ColorScheme scheme) {
+            if (scheme != Qt::ColorScheme::Unknown) emit SchemeChanged(scheme == Qt::ColorScheme::Dark);
+          });
+#endif
+}
+
+bool DesktopSchemeWatcher::Watch(QDBusConnection bus) {
+  // Any sender: the portal's well-known name is owned by a process that may start after this one.
+  return bus.connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+}
+
+void DesktopSchemeWatcher::OnSettingChanged(const QString& name_space, const QString& key,
+                                            const QDBusVariant& value) {
+  const std::optional<unsigned> scheme = ColourSchemeFromSetting(name_space, key, QVariant::fromValue(value));
+  if (!scheme) return;
+  emit SchemeChanged(
+      DarkFromColourScheme(scheme, QApplication::palette().color(QPalette::Window).lightness()));
+}
+
+std::optional<unsigned> ReadPortalColourScheme() {
+  std::optional<QDBusConnection> known = KnownSessionBus();
+  if (!known) return std::nullopt;
+  QDBusConnection bus = *known;
   const auto ask = [&bus](const char* method) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QString::fromLatin1(method));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), kPortalPath,
+                                       kSettingsInterface, QString::fromLatin1(method));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     return bus.call(call, QDBus::Block, 500);
   };
@@ -43,13 +96,7 @@ std::optional<unsigned> ReadPortalColourScheme() {
   // Portals before version 2 know only Read, which wraps the value once more.
   if (reply.type() != QDBusMessage::ReplyMessage) reply = ask("Read");
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  QVariant value = reply.arguments().first();
-  for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth)
-    value = value.value<QDBusVariant>().variant();
-  bool ok = false;
-  const unsigned scheme = value.toUInt(&ok);
-  if (!ok || scheme > 2) return std::nullopt;
-  return scheme;
+  return SchemeValue(reply.arguments().first());
 }
 
 bool IsSystemDark() {

@@ -153,6 +153,20 @@ void ThemeController::Start() {
   blur_switch_->setChecked(g.DisableBlurValue == "TURE" || !context_.blur_window(frame_.widget()));
   FillSkinList();
   ApplyAtStart();
+  auto* watcher = new DesktopSchemeWatcher(this);
+  if (const std::optional<QDBusConnection> bus = KnownSessionBus()) watcher->Watch(*bus);
+  connect(watcher, &DesktopSchemeWatcher::SchemeChanged, this, &ThemeController::FollowDesktopScheme);
+}
+
+void ThemeController::FollowDesktopScheme(bool dark) {
+  if (auto_switch_ == nullptr || !auto_switch_->isChecked()) return;
+  core::Globals& g = *context_.globals;
+  const BuiltinTheme theme = AutomaticTheme(dark);
+  g.ThemeName = NameOf(theme);
+  skin_in_use_ = false;
+  ApplyBuiltin(theme);
+  SelectEntryOf(g.ThemeName, false);
+  RecolourHomeIcons(g.ThemeName);
 }
 
 void ThemeController::BuildTemplates(QWidget* look) {

@@ -65,6 +65,9 @@ class ThemeController : public QObject {
   // The four home icons for "BLACK", "BLUE" or a skin's file name (a skin also when skin is set: a file may
   // be named "BLACK").
   void RecolourHomeIcons(const std::string& theme, bool skin = false);
+  // The desktop's colour scheme changed: with the automatic theme on, the matching built-in theme is shown
+  // (the setting stays automatic); otherwise nothing changes.
+  void FollowDesktopScheme(bool dark);
 
  private:
   void BuildTemplates(QWidget* look);

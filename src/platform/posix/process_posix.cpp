@@ -19,6 +19,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/posix/child_registry_posix.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -38,7 +39,7 @@ constexpr int kFallbackTickMs = 50;
 constexpr auto kDestructorGrace = std::chrono::milliseconds(200);
 
 std::string ErrorText(int error_number) {
-  return std::error_code(error_number, std::generic_category()).message();
+  return platform::ErrorText(std::error_code(error_number, std::generic_category()));
 }
 
 void CloseFd(int& fd) {
@@ -130,8 +131,7 @@ bool WorkingDirUsable(const ProcessRequest& request, std::string* error) {
   if (request.working_dir.empty()) return true;
   struct stat info {};
   if (::stat(request.working_dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-  *error =
-      "cannot start " + request.program + ": working directory " + request.working_dir + " is not a folder";
+  *error = "无法启动 " + request.program + "：工作目录 " + request.working_dir + " 不是文件夹";
   return false;
 }
 
@@ -182,7 +182,7 @@ bool StartDetached(const ProcessRequest& request, std::string* error) {
   if (program.find('/') == std::string::npos) {
     program = FindOnPath(request.program);
     if (program.empty()) {
-      *error = "cannot start " + request.program + ": not found on PATH";
+      *error = "无法启动 " + request.program + "：在 PATH 中找不到";
       return false;
     }
   }
@@ -196,7 +196,7 @@ bool StartDetached(const ProcessRequest& request, std::string* error) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0 || !MoveAboveStandardFds(report[0]) ||
       !MoveAboveStandardFds(report[1])) {
-    *error = "cannot start " + request.program + ": no pipe: " + ErrorText(errno);
+    *error = "无法启动 " + request.program + "：无法创建管道（" + ErrorText(errno) + "）";
     return false;
   }
   // No handler of ours may run in the forked child before exec.
@@ -217,7 +217,7 @@ bool StartDetached(const ProcessRequest& request, std::string* error) {
   CloseFd(report[1]);
   if (child < 0) {
     CloseFd(report[0]);
-    *error = "cannot start " + request.program + ": " + ErrorText(fork_error);
+    *error = "无法启动 " + request.program + "：" + ErrorText(fork_error);
     return false;
   }
   int status = 0;
@@ -230,11 +230,11 @@ bool StartDetached(const ProcessRequest& request, std::string* error) {
   } while (got < 0 && errno == EINTR);
   CloseFd(report[0]);
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
-    *error = "cannot start " + request.program + ": " + ErrorText(exec_error);
+    *error = "无法启动 " + request.program + "：" + ErrorText(exec_error);
     return false;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *error = "cannot start " + request.program + ": the system could not create a process";
+    *error = "无法启动 " + request.program + "：系统无法创建进程";
     return false;
   }
   return true;
@@ -288,7 +288,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    *error = "cannot start " + request.program + ": no pipe: " + ErrorText(errno);
+    *error = "无法启动 " + request.program + "：无法创建管道（" + ErrorText(errno) + "）";
     return false;
   }
   int read_fd = fds[0];
@@ -298,7 +298,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
     const int err = errno;
     CloseFd(read_fd);
     CloseFd(write_fd);
-    *error = "cannot start " + request.program + ": " + ErrorText(err);
+    *error = "无法启动 " + request.program + "：" + ErrorText(err);
     return false;
   }
 
@@ -346,7 +346,7 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string* error) {
   }
   if (rc != 0) {
     CloseFd(read_fd);
-    *error = "cannot start " + request.program + ": " + ErrorText(rc);
+    *error = "无法启动 " + request.program + "：" + ErrorText(rc);
     return false;
   }
   s.pid = pid;

@@ -239,6 +239,19 @@ TEST(LoadSystemApps, LabelsEveryPackageByItsName) {
   EXPECT_EQ(result.apps[2].package, "com.android.phone");
 }
 
+TEST(LoadSystemApps, AnEmptyListFromAFailedRunIsAFailure) {
+  testing::FakeToolFolder tools;
+  tools.On("adb", {"-s", "X1", "shell", "pm", "list", "packages", "-s"}).Exits(1);
+  AppListResult result = LoadSystemApps(core::DefaultRunner(), tools.ToolDir(), "X1", {});
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "adb exited with status 1");
+  // A device without system apps is an answer, not a failure.
+  tools.On("adb", {"-s", "X1", "shell", "pm", "list", "packages", "-s"}).Prints("");
+  result = LoadSystemApps(core::DefaultRunner(), tools.ToolDir(), "X1", {});
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.apps.empty());
+}
+
 TEST(LabelCacheFile, KeepsLabelsByPackageAndPathAcrossLoads) {
   testing::TempDir dir;
   const std::string path = LabelCache::PathIn(dir.path());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/json_writer.h"
@@ -39,8 +41,9 @@ class CliTest : public ::testing::Test {
     tools.On("adb", {"-s", "A1"}).Prints("");
     tools.On("adb", {"-s", "B2"}).Prints("");
   }
-  CliResult Run(const Args& args) {
+  CliResult Run(const Args& args, std::optional<std::string> android_serial = std::nullopt) {
     CliContext context;
+    context.android_serial = std::move(android_serial);
     context.runner = &runner;
     context.tool_dir = tools.ToolDir();
     context.run_dir = tools.RunDir();
@@ -88,10 +91,148 @@ TEST_F(CliTest, DevicesListsEveryEntryAsJson) {
   EXPECT_EQ(doc.GetText("devices[2].serial"), "F9");
   EXPECT_EQ(doc.GetText("devices[2].mode"), "fastboot");
 
+  // Plain fields, never the devices page's decorated text.
+  EXPECT_EQ(doc.GetText("devices[0].text"), "A1\tdevice\tadb\tphone\tPixel 7");
+  EXPECT_EQ(doc.GetText("devices[1].text"), "C3\tunauthorized\tadb\tunauthorized\t");
+  EXPECT_EQ(doc.GetText("devices[2].text"), "F9\tfastboot\tfastboot\tfastboot\t");
+
   const CliResult text = Run({"--text", "devices"});
   EXPECT_EQ(text.status, kExitOk);
-  EXPECT_NE(text.out.find("C3\tunauthorized\t"), std::string::npos) << text.out;
-  EXPECT_EQ(text.out.find('{'), std::string::npos);
+  EXPECT_EQ(text.out,
+            "A1\tdevice\tadb\tphone\tPixel 7\nC3\tunauthorized\tadb\tunauthorized\t\n"
+            "F9\tfastboot\tfastboot\tfastboot\t\n");
+}
+
+// A script must tell a broken adb from "nothing attached": adb's own words and status 1, never an empty
+// list or "no device".
+TEST_F(CliTest, AnAdbThatGivesNoListFailsWithItsOwnWords) {
+  struct Case {
+    const char* name;
+    const char* stderr_text;
+    int exit_code;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"server will not start",
+       "* daemon not running; starting now at tcp:5037\nADB server didn't ACK\n* failed to start daemon\n"
+       "adb: cannot connect to daemon at tcp:5037: Connection refused\n",
+       1, "adb: cannot connect to daemon at tcp:5037: Connection refused"},
+      {"server breaks the protocol",
+       "error: protocol fault (couldn't read status): Connection reset by peer\n", 1,
+       "error: protocol fault (couldn't read status)"},
+      {"no list though it exited with 0", "error: closed\n", 0, "error: closed"},
+      {"silent", "", 1, "printed no device list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.On("adb", {"devices"}).PrintsToStderr(c.stderr_text).Exits(c.exit_code);
+    for (const Args& args : std::vector<Args>{{"devices"}, {"--text", "devices"}, {"key", "3"}, {"info"}}) {
+      SCOPED_TRACE(args.back());
+      const CliResult result = Run(args);
+      EXPECT_EQ(result.status, kExitFailed);
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find("adb gave no device list: "), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(DeviceCalls(), std::vector<Args>{});
+  }
+  // Nothing attached is an answer.
+  tools.On("adb", {"devices"}).Prints("List of devices attached\n\n");
+  const CliResult none = Run({"devices"});
+  EXPECT_EQ(none.status, kExitOk) << none.err;
+  EXPECT_EQ(none.out, "{\"devices\":[]}\n");
+}
+
+TEST_F(CliTest, HelpAndVersionAnswerWithoutRunningAnything) {
+  struct Case {
+    Args args;
+    int status;
+    const char* out;  // part of standard output ("" for none)
+  };
+  const Case cases[] = {
+      {{"--version"}, kExitOk, "bridgewick-cli V"},
+      {{"key", "--version"}, kExitOk, "bridgewick-cli V"},
+      {{"--help"}, kExitOk, "  fastboot-size [-s S]"},
+      {{"help"}, kExitOk, "Exit status:"},
+      {{"help", "key"}, kExitOk, "usage: bridgewick-cli [--text] key [-s S] CODE\n"},
+      {{"key", "--help"}, kExitOk, "usage: bridgewick-cli [--text] key [-s S] CODE\n"},
+      {{"-h", "install"}, kExitOk, "usage: bridgewick-cli [--text] install [-s S] [-g] [-r] [-d] FILE\n"},
+      {{"reboot", "-s", "A1", "recovery", "--help"}, kExitOk, "TARGET"},
+      {{"help", "fastboot-size"}, kExitOk, "fastboot mode"},
+      {{"help", "nonsense"}, kExitUsage, ""},
+      {{"nonsense", "--help"}, kExitUsage, ""},
+      {{"help", "key", "text"}, kExitUsage, ""},
+      {{}, kExitUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front() + " " + c.args.back());
+    const std::optional<CliResult> early = AnswerWithoutTools(c.args);
+    ASSERT_TRUE(early.has_value());
+    const CliResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(early->status, c.status);
+    EXPECT_EQ(early->out, result.out);
+    if (*c.out) {
+      EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err, "");
+    }
+  }
+  // A command's usage is its own, not the overview.
+  EXPECT_EQ(Run({"help", "key"}).out.find("devices"), std::string::npos);
+  EXPECT_FALSE(AnswerWithoutTools({"key", "3"}).has_value());
+  EXPECT_FALSE(AnswerWithoutTools({"text", "--", "--help"}).has_value());
+  EXPECT_EQ(tools.Calls(), std::vector<Args>{});
+}
+
+TEST_F(CliTest, AndroidSerialChoosesTheDeviceWhenNoSerialIsGiven) {
+  tools.On("adb", {"devices"}).Prints("List of devices attached\nA1\tdevice\nB2\tdevice\nC3\toffline\n\n");
+  struct Case {
+    const char* name;
+    Args args;
+    std::optional<std::string> environment;
+    int status;
+    const char* serial;   // the device the key went to, when it went
+    const char* message;  // part of standard error otherwise
+  };
+  const Case cases[] = {
+      {"from the environment", {"key", "3"}, "B2", kExitOk, "B2", ""},
+      {"-s wins", {"key", "-s", "A1", "3"}, "B2", kExitOk, "A1", ""},
+      {"empty is none", {"key", "3"}, "", kExitNoDevice, "", "several devices are attached"},
+      {"not attached",
+       {"key", "3"},
+       "Z9",
+       kExitNoDevice,
+       "",
+       "device Z9 (from ANDROID_SERIAL) is not attached"},
+      {"not ready", {"key", "3"}, "C3", kExitNoDevice, "", "C3 (from ANDROID_SERIAL) is offline"},
+      {"no serial", {"key", "3"}, "A1 B2", kExitUsage, "", "ANDROID_SERIAL must be one device serial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.ClearCalls();
+    const CliResult result = Run(c.args, c.environment);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == kExitOk) {
+      EXPECT_EQ(DeviceCalls(), (std::vector<Args>{{"-s", c.serial, "shell", "input", "keyevent", "3"}}));
+    } else {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      EXPECT_EQ(DeviceCalls(), std::vector<Args>{});
+    }
+  }
+  // The listing of every device takes no device, wherever ANDROID_SERIAL points.
+  const CliResult devices = Run({"devices"}, "Z9");
+  EXPECT_EQ(devices.status, kExitOk) << devices.err;
+  // fastboot too: a device it does not list fails at once, without waiting on fastboot.
+  tools.On("fastboot", {"devices"}).Prints("F9\tfastboot\n");
+  tools.ClearCalls();
+  const CliResult fastboot = Run({"fastboot-size"}, "X");
+  EXPECT_EQ(fastboot.status, kExitNoDevice);
+  EXPECT_NE(fastboot.err.find("device X (from ANDROID_SERIAL) is not attached in fastboot mode"),
+            std::string::npos)
+      << fastboot.err;
+  EXPECT_EQ(tools.CallsOf("fastboot"), std::vector<Args>{{"devices"}});
 }
 
 TEST_F(CliTest, WithoutSerialTheOneReadyDeviceIsUsedAndOtherwiseNothingRuns) {
@@ -268,6 +409,24 @@ TEST_F(CliTest, ToolFailuresGiveNonZeroWithTheToolsText) {
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("adb is not in the tool folder"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");
+  }
+}
+
+// A tool that fails without a word still leaves a reason in the message.
+TEST_F(CliTest, ASilentFailureStillSaysWhy) {
+  tools.On("adb", {"devices"}).Prints(kOneDevice);
+  tools.On("adb", {"-s", "A1"}).Exits(1);
+  for (const Args& args : std::vector<Args>{{"key", "3"},
+                                            {"reboot", "recovery"},
+                                            {"screenshot", tools.RunDir() + "/x.png"},
+                                            {"info"},
+                                            {"apps", "--system"}}) {
+    SCOPED_TRACE(args.front());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, kExitFailed);
+    ASSERT_GT(result.err.size(), 4u);
+    EXPECT_NE(result.err.substr(result.err.size() - 3), ": \n") << result.err;
+    EXPECT_NE(result.err.substr(result.err.size() - 2), ":\n") << result.err;
   }
 }
 

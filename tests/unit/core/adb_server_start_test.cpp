@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/command_runner.h"
+#include "core/files.h"
 #include "core/run_control.h"
 #include "core/stoppable_process.h"
 #include "fixtures/loopback_port.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/tool_folder.h"
 
 namespace bw::core {
@@ -138,6 +140,53 @@ TEST_F(AdbServerStartTest, TheCloseEndsOnlyTheServersOurAdbStarted) {
   EXPECT_TRUE(AdbServersStartedHere().empty());
   EXPECT_EQ(EndAdbServersStartedHere(runner_, tools_.ToolDir(), 5s), 0);
   EXPECT_EQ(KillServerCalls(tools_).size(), size_t{1});
+}
+
+// Two copies of the program share the servers: the copy that closes first while the other runs ends none,
+// and the last one ends its own and the first one's.
+TEST_F(AdbServerStartTest, ACopyClosingWhileAnotherRunsHandsItsServersToTheLast) {
+  testing::TempDir runtime(false);
+  const std::string hand_over = runtime.File("adb-servers");
+  bool others_running = true;
+  ShareAdbServersStartedHere({hand_over, [&others_running] { return others_running; }});
+  tools_.On("adb", {"devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:15037\n* daemon started successfully\n");
+  runner_.Run(Command{tools_.ToolDir() + "adb", {"devices"}, {}});
+  ShutdownAllRuns(100ms);
+  EXPECT_EQ(EndAdbServersStartedHere(runner_, tools_.ToolDir(), 5s), 0);
+  EXPECT_TRUE(KillServerCalls(tools_).empty());
+  std::string handed;
+  ASSERT_TRUE(ReadFileBytes(hand_over, &handed));
+  EXPECT_EQ(ParseHandedOverAdbServers(handed),
+            (std::vector<StartedAdbServer>{{tools_.ToolDir() + "adb", 15037}}))
+      << handed;
+  ResetRunsForTesting();
+
+  // The other copy, from another tool folder, started a server of its own and is the last to close.
+  FakeToolFolder last(false);
+  ASSERT_TRUE(last.ok());
+  last.On("adb", {"devices"})
+      .PrintsToStderr("* daemon not running; starting now at tcp:15038\n* daemon started successfully\n");
+  runner_.Run(Command{last.ToolDir() + "adb", {"devices"}, {}});
+  others_running = false;
+  ShutdownAllRuns(100ms);
+  EXPECT_EQ(EndAdbServersStartedHere(runner_, last.ToolDir(), 5s), 2);
+  EXPECT_EQ(KillServerCalls(last), (std::vector<Args>{{"-P", "15038", "kill-server"}}));
+  EXPECT_EQ(KillServerCalls(tools_), (std::vector<Args>{{"-P", "15037", "kill-server"}}));
+  EXPECT_FALSE(std::filesystem::exists(hand_over));
+}
+
+TEST(ParseHandedOverAdbServers, KeepsOnlyAPortAndAnAbsoluteAdb) {
+  EXPECT_EQ(ParseHandedOverAdbServers("5037\t/opt/bw/ADB/adb\r\n"
+                                      "5037\t/opt/bw/ADB/adb\n"  // once
+                                      "70000\t/opt/bw/ADB/adb\n"
+                                      "0\t/opt/bw/ADB/adb\n"
+                                      "5038\tADB/adb\n"
+                                      "5039\t/usr/bin/rm\n"
+                                      "5040 /usr/bin/adb\n"
+                                      "x\t/usr/bin/adb\n"
+                                      "5041\t/usr/bin/adb"),
+            (std::vector<StartedAdbServer>{{"/opt/bw/ADB/adb", 5037}, {"/usr/bin/adb", 5041}}));
 }
 
 TEST_F(AdbServerStartTest, NoStartNoKillServer) {

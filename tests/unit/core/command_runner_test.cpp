@@ -142,9 +142,9 @@ TEST_F(CommandRunnerTest, ReportsWhatCannotStart) {
     Command command;
     std::string reason;
   } cases[] = {
-      {"missing path", Command{"/nonexistent/bw-no-such-tool", {"--version"}, ""}, "No such file"},
-      {"missing on PATH", Command{"bw-no-such-tool-on-path", {}, ""}, "No such file"},
-      {"not executable", Command{not_executable.string(), {}, ""}, "Permission denied"},
+      {"missing path", Command{"/nonexistent/bw-no-such-tool", {"--version"}, ""}, "文件或文件夹不存在"},
+      {"missing on PATH", Command{"bw-no-such-tool-on-path", {}, ""}, "文件或文件夹不存在"},
+      {"not executable", Command{not_executable.string(), {}, ""}, "没有权限"},
       {"missing working folder", Command{"/bin/true", {}, "/nonexistent/bw folder"},
        "/nonexistent/bw folder"},
       {"no program", Command{"", {}, ""}, "no program"},
@@ -427,7 +427,7 @@ TEST_F(RunControlTest, CancelFromAnotherThreadEndsTheChildAndKeepsTheOutputSoFar
       CancelToken(token).Cancel();  // any copy cancels
       ASSERT_TRUE(worker.FinishBy(std::chrono::steady_clock::now() + 3s));
       EXPECT_EQ(worker.result.end, RunEnd::kCancelled);
-      EXPECT_EQ(worker.result.error, "cancelled");
+      EXPECT_EQ(worker.result.error, "已取消");
       EXPECT_EQ(worker.result.output, "line 1\n");
       EXPECT_EQ(worker.result.signal_number, c.ending_signal);
       if (streaming) {
@@ -445,7 +445,7 @@ TEST_F(RunControlTest, DeadlineEndsAChildThatOutlivesIt) {
     RunEnd end;
     std::string error;
   } cases[] = {
-      {"held past the deadline", true, 300ms, RunEnd::kTimedOut, "timed out after 300 ms"},
+      {"held past the deadline", true, 300ms, RunEnd::kTimedOut, "超过时限（300 ms），已停止"},
       {"done before the deadline", false, 60s, RunEnd::kExited, ""},
   };
   for (const auto& c : cases) {
@@ -489,17 +489,9 @@ TEST_F(RunControlTest, ARunThatMustNotStartStartsNothing) {
     RunEnd end;
     std::string error;
   } cases[] = {
-      {"cancelled before the call",
-       {cancelled, std::nullopt},
-       false,
-       RunEnd::kCancelled,
-       "cancelled before it started"},
-      {"no time given",
-       {std::nullopt, 0ms},
-       false,
-       RunEnd::kTimedOut,
-       "timed out before it started (limit 0 ms)"},
-      {"after the close", {}, true, RunEnd::kCancelled, "not started: the program is closing"},
+      {"cancelled before the call", {cancelled, std::nullopt}, false, RunEnd::kCancelled, "启动前已取消"},
+      {"no time given", {std::nullopt, 0ms}, false, RunEnd::kTimedOut, "启动前已超过时限（0 ms）"},
+      {"after the close", {}, true, RunEnd::kCancelled, "程序正在关闭，未启动"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -548,7 +540,7 @@ TEST_F(RunControlTest, ShutdownEndsEveryRunningChildAndRefusesNewRuns) {
     ASSERT_TRUE(workers[i]->FinishBy(shutdown_called + 3s));
     const CommandResult& result = workers[i]->result;
     EXPECT_EQ(result.end, RunEnd::kCancelled);
-    EXPECT_EQ(result.error, "cut short: the program is closing");
+    EXPECT_EQ(result.error, "程序正在关闭，已中断");
     EXPECT_EQ(result.output, "line 1\n");
     EXPECT_EQ(result.signal_number, kHeldCases[i].ending_signal);
   }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bw::core {
@@ -108,6 +109,48 @@ TEST(ParseAdbDevicesTest, ReadsTheBlockUnderTheHeader) {
                                    : "CRCRLF");
     }
   }
+}
+
+// A broken adb server must read as a failure with adb's words, never as "no device attached".
+TEST(AdbDevicesFailureTest, OnlyAListingIsAnAnswer) {
+  auto exited = [](int status, std::string output) {
+    CommandResult result;
+    result.end = RunEnd::kExited;
+    result.exit_status = status;
+    result.output = std::move(output);
+    return result;
+  };
+  CommandResult missing;
+  missing.error = "无法启动 adb：文件或文件夹不存在";
+  CommandResult timed_out;
+  timed_out.end = RunEnd::kTimedOut;
+  timed_out.error = "超过时限（20000 ms），已停止";
+  struct Case {
+    const char* name;
+    CommandResult result;
+    std::string failure;  // "" for a listing
+  };
+  const std::vector<Case> cases = {
+      {"real, no device", exited(0, kAdbDevicesEmpty), ""},
+      {"real, server just started", exited(0, kAdbDevicesFirstStart), ""},
+      {"one device, CRLF", exited(0, "List of devices attached\r\nA1\tdevice\r\n\r\n"), ""},
+      {"server would not start",
+       exited(1,
+              "* daemon not running; starting now at tcp:5037\n"
+              "ADB server didn't ACK\n"
+              "* failed to start daemon\n"
+              "adb: cannot connect to daemon at tcp:5037: Connection refused\n"),
+       "* daemon not running; starting now at tcp:5037\nADB server didn't ACK\n* failed to start daemon\n"
+       "adb: cannot connect to daemon at tcp:5037: Connection refused"},
+      {"server broke the protocol",
+       exited(1, "error: protocol fault (couldn't read status): Connection reset\r\n"),
+       "error: protocol fault (couldn't read status): Connection reset"},
+      {"no header though it exited with 0", exited(0, "error: closed\n"), "error: closed"},
+      {"silent failure", exited(1, ""), "adb printed no device list (exit status 1)"},
+      {"could not start", missing, "无法启动 adb：文件或文件夹不存在"},
+      {"timed out", timed_out, "超过时限（20000 ms），已停止"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AdbDevicesFailure(c.result), c.failure) << c.name;
 }
 
 TEST(ParseFastbootDevicesTest, OneDevicePerLine) {

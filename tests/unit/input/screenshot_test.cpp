@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/command_runner.h"
 #include "core/files.h"
+#include "fixtures/own_language.h"
 #include "fixtures/tool_folder.h"
 
 namespace bw::input {
@@ -165,6 +170,49 @@ TEST_F(CaptureScreenTest, AnUnreachableDeviceIsNotTriedTwice) {
 TEST_F(CaptureScreenTest, NoDeviceRunsNothing) {
   EXPECT_FALSE(CaptureScreen(runner, tools.ToolDir(), "", tools.RunDir()).ok);
   EXPECT_TRUE(tools.Calls().empty());
+}
+
+// The reason is shown after "截图失败，未保存任何图片。": the program's own words are Chinese, and a tool
+// that failed without a word still leaves one.
+TEST_F(CaptureScreenTest, EveryFailureIsToldInChinese) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeToolFolder&)> scenario;
+    std::string serial;
+    std::optional<std::chrono::milliseconds> deadline;
+  };
+  const std::vector<Case> cases = {
+      {"no device", [](FakeToolFolder&) {}, "", std::nullopt},
+      {"both roads fail silently",
+       [](FakeToolFolder& t) {
+         t.On("adb", {"-s", "X1"}).Exits(1);
+       },
+       "X1", std::nullopt},
+      {"the pulled file is no picture",
+       [](FakeToolFolder& t) {
+         t.On("adb", {"-s", "X1", "exec-out"}).Exits(1);
+         t.On("adb", {"-s", "X1", "shell", "screencap"}).Prints("");
+         t.On("adb", {"-s", "X1", "pull"}).WritesFile("{arg:4}", "not a picture");
+       },
+       "X1", std::nullopt},
+      {"the device does not answer",
+       [](FakeToolFolder& t) {
+         t.On("adb", {"-s", "X1", "exec-out"}).Holds();
+       },
+       "X1", std::chrono::milliseconds(300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeToolFolder fresh;
+    c.scenario(fresh);
+    core::RunControl control;
+    control.deadline = c.deadline;
+    const CaptureResult result = CaptureScreen(runner, fresh.ToolDir(), c.serial, fresh.RunDir(), control);
+    fresh.Release();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(bw::testing::EnglishWordIn(result.error), "") << result.error;
+  }
 }
 
 }  // namespace

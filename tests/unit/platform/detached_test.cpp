@@ -117,11 +117,11 @@ TEST_F(DetachedTest, ReportsWhatKeptTheProgramFromStarting) {
     const char* reason;
   };
   const Case cases[] = {
-      {{Path("missing"), {}, {}, {}}, "No such file"},
-      {{Path("not-executable"), {}, {}, {}}, "denied"},
-      {{dir_, {}, {}, {}}, "denied"},  // a folder
-      {{"/bin/sh", {}, Path("missing-folder"), {}}, "not a folder"},
-      {{"bw-no-such-program-on-path", {}, {}, {}}, "not found"},
+      {{Path("missing"), {}, {}, {}}, "文件或文件夹不存在"},
+      {{Path("not-executable"), {}, {}, {}}, "没有权限"},
+      {{dir_, {}, {}, {}}, "没有权限"},  // a folder
+      {{"/bin/sh", {}, Path("missing-folder"), {}}, "不是文件夹"},
+      {{"bw-no-such-program-on-path", {}, {}, {}}, "找不到"},
       {{"", {}, {}, {}}, "no program"},
   };
   for (const Case& c : cases) {

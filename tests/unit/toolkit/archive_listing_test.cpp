@@ -112,35 +112,28 @@ struct CheckCase {
 
 TEST(CheckArchiveEntries, RefusesEveryWayOutOfTheTarget) {
   const std::string target = "/data/run/ADB";
-  const std::string out_link = "the entry is a link to ";
+  const std::string out_link = "条目是指向目标文件夹之外的链接：";
   const CheckCase cases[] = {
       {{File("good.txt"), File("sub/deeper/a.txt"), Folder("sub")}, std::nullopt},
-      {{File("good.txt"), File("../evil.txt")},
-       UnsafeEntry{"../evil.txt", "the entry climbs out of the target with .."}},
-      {{File("a/../../evil")}, UnsafeEntry{"a/../../evil", "the entry climbs out of the target with .."}},
+      {{File("good.txt"), File("../evil.txt")}, UnsafeEntry{"../evil.txt", "条目用 .. 跳出了目标文件夹"}},
+      {{File("a/../../evil")}, UnsafeEntry{"a/../../evil", "条目用 .. 跳出了目标文件夹"}},
       {{File("a/b/../../c")}, std::nullopt},
-      {{File("..\\evil.txt")}, UnsafeEntry{"..\\evil.txt", "the entry climbs out of the target with .."}},
-      {{File("/tmp/h-cap/ar/evil.txt")},
-       UnsafeEntry{"/tmp/h-cap/ar/evil.txt", "the entry has an absolute path"}},
-      {{File("C:\\Windows\\evil.dll")},
-       UnsafeEntry{"C:\\Windows\\evil.dll", "the entry has an absolute path"}},
-      {{File("\\\\server\\share\\x")}, UnsafeEntry{"\\\\server\\share\\x", "the entry has an absolute path"}},
-      {{File("")}, UnsafeEntry{"", "the entry has no name"}},
-      {{Link("link", "/etc/passwd")}, UnsafeEntry{"link", out_link + "/etc/passwd, outside the target"}},
-      {{Link("sub/link", "../../etc")}, UnsafeEntry{"sub/link", out_link + "../../etc, outside the target"}},
+      {{File("..\\evil.txt")}, UnsafeEntry{"..\\evil.txt", "条目用 .. 跳出了目标文件夹"}},
+      {{File("/tmp/h-cap/ar/evil.txt")}, UnsafeEntry{"/tmp/h-cap/ar/evil.txt", "条目是绝对路径"}},
+      {{File("C:\\Windows\\evil.dll")}, UnsafeEntry{"C:\\Windows\\evil.dll", "条目是绝对路径"}},
+      {{File("\\\\server\\share\\x")}, UnsafeEntry{"\\\\server\\share\\x", "条目是绝对路径"}},
+      {{File("")}, UnsafeEntry{"", "条目没有名字"}},
+      {{Link("link", "/etc/passwd")}, UnsafeEntry{"link", out_link + "/etc/passwd"}},
+      {{Link("sub/link", "../../etc")}, UnsafeEntry{"sub/link", out_link + "../../etc"}},
       {{Link("sub/link", "../good.txt")}, std::nullopt},
       {{HardLink("sub/g", "sub/f")}, std::nullopt},
-      {{HardLink("sub/g", "../x")}, UnsafeEntry{"sub/g", out_link + "../x, outside the target"}},
+      {{HardLink("sub/g", "../x")}, UnsafeEntry{"sub/g", out_link + "../x"}},
       // "a" points at the target itself, so "a/b -> ../c" would land beside it.
-      {{Link("a", "."), Link("a/b", "../c")},
-       UnsafeEntry{"a/b", "the entry lies below a link in the same archive"}},
-      {{File("d/x"), Link("d", "sub")},
-       UnsafeEntry{"d/x", "the entry lies below a link in the same archive"}},
+      {{Link("a", "."), Link("a/b", "../c")}, UnsafeEntry{"a/b", "条目位于同一压缩包中的链接之下"}},
+      {{File("d/x"), Link("d", "sub")}, UnsafeEntry{"d/x", "条目位于同一压缩包中的链接之下"}},
       {{Link("link", "/data/run/ADB/adb")}, std::nullopt},
-      {{Link("link", "/data/run/ADBX/adb")},
-       UnsafeEntry{"link", out_link + "/data/run/ADBX/adb, outside the target"}},
-      {{Link("inlink", "")},
-       UnsafeEntry{"inlink", "the entry is a link whose target the listing does not name"}},
+      {{Link("link", "/data/run/ADBX/adb")}, UnsafeEntry{"link", out_link + "/data/run/ADBX/adb"}},
+      {{Link("inlink", "")}, UnsafeEntry{"inlink", "条目是链接，但列表中没有它指向的位置"}},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.entries.back().path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/command_runner.h"
+#include "fixtures/own_language.h"
 #include "fixtures/temp_dir.h"
 #include "real_tools.h"
 
@@ -88,10 +89,10 @@ TEST_P(ArchiveTest, RefusesEscapingEntriesBeforeWritingAnything) {
   };
   const std::string absolute_evil = work_ + "/evil.txt";
   const Case cases[] = {
-      {"dotdot.7z", {"-spf", "../evil.txt", "good.txt"}, "../evil.txt", "climbs out"},
-      {"absolute.7z", {"-spf", absolute_evil}, absolute_evil, "absolute path"},
-      {"link.7z", {"-snl", "outlink", "good.txt"}, "outlink", "link to /etc/passwd"},
-      {"link.tar", {"-snl", "outlink", "good.txt"}, "outlink", "link to /etc/passwd"},
+      {"dotdot.7z", {"-spf", "../evil.txt", "good.txt"}, "../evil.txt", "跳出了目标文件夹"},
+      {"absolute.7z", {"-spf", absolute_evil}, absolute_evil, "绝对路径"},
+      {"link.7z", {"-snl", "outlink", "good.txt"}, "outlink", "目标文件夹之外的链接：/etc/passwd"},
+      {"link.tar", {"-snl", "outlink", "good.txt"}, "outlink", "目标文件夹之外的链接：/etc/passwd"},
   };
   fs::create_symlink("/etc/passwd", work_ + "/inside/outlink");
   for (const Case& c : cases) {
@@ -107,6 +108,8 @@ TEST_P(ArchiveTest, RefusesEscapingEntriesBeforeWritingAnything) {
     EXPECT_EQ(result.unsafe->path, c.entry);
     EXPECT_NE(result.error.find(c.entry), std::string::npos) << result.error;
     EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    EXPECT_EQ(bw::testing::EnglishWordIn(result.error, {archive, c.entry, "/etc/passwd"}), "")
+        << result.error;
     EXPECT_TRUE(Tree(target).empty());
     EXPECT_EQ(bw::testing::ReadTextFile(absolute_evil), "evil\n");
   }
@@ -121,6 +124,11 @@ TEST_P(ArchiveTest, ReportsUnreadableArchivesAndAMissingTool) {
   EXPECT_EQ(absent.end, ArchiveEnd::kUnreadable) << absent.output;
   const ArchiveResult no_tool = ListArchive(runner_, tools_.Scratch("empty") + "/", work_ + "/junk.7z", {});
   EXPECT_EQ(no_tool.end, ArchiveEnd::kToolMissing) << no_tool.error;
+  // Shown behind Chinese captions (an extension's or the tool package's installation).
+  for (const ArchiveResult* failed : {&junk, &absent, &no_tool}) {
+    EXPECT_EQ(bw::testing::EnglishWordIn(failed->error, {work_ + "/junk.7z", work_ + "/absent.7z"}), "")
+        << failed->error;
+  }
 }
 
 TEST_P(ArchiveTest, ACancelledCallWritesNothing) {

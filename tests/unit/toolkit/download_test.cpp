@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../net/loopback_server.h"
+#include "fixtures/own_language.h"
 #include "fixtures/temp_dir.h"
 #include "real_tools.h"
 
@@ -124,6 +125,13 @@ TEST_F(DownloadToFolderTest, ReportsFailuresWithoutAPath) {
       DownloadToFolder(runner_, tools_.Scratch("empty") + "/", server.Url("/gone"), folder_, {}, nullptr);
   EXPECT_EQ(no_tool.end, DownloadEnd::kToolMissing) << no_tool.error;
   EXPECT_EQ(no_tool.saved_path, "");
+
+  // The reasons reach error boxes behind a Chinese caption: they are Chinese too, quoting only the address.
+  for (const DownloadResult* failed : {&missing, &magnet, &no_tool}) {
+    EXPECT_FALSE(failed->error.empty());
+    EXPECT_EQ(bw::testing::EnglishWordIn(failed->error, {server.Url("/gone"), "magnet:?xt=urn:btih:00"}), "")
+        << failed->error;
+  }
 }
 
 TEST_F(DownloadToFolderTest, HandsProgressOnWhileTheDownloadRuns) {
