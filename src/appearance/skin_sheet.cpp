@@ -6,6 +6,7 @@
 
 #include "core/encoding.h"
 #include "core/files.h"
+#include "core/hex_digit.h"
 
 namespace bw::appearance {
 namespace fs = std::filesystem;
@@ -14,12 +15,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // When a comment (or, with strings, a quoted text) starts at text[i]: the index of its last byte (the text's
 // end when it never closes). npos otherwise.
@@ -81,8 +76,10 @@ std::string Normalised(std::string_view piece) {
     if (c == '\\' && i + 1 < piece.size()) {
       size_t digits = 0;
       unsigned long code = 0;
-      while (digits < 6 && i + 1 + digits < piece.size() && HexValue(piece[i + 1 + digits]) >= 0) {
-        code = code * 16 + static_cast<unsigned long>(HexValue(piece[i + 1 + digits]));
+      while (digits < 6 && i + 1 + digits < piece.size() &&
+             core::HexDigitValue(static_cast<unsigned char>(piece[i + 1 + digits])) >= 0) {
+        code = code * 16 + static_cast<unsigned long>(
+                               core::HexDigitValue(static_cast<unsigned char>(piece[i + 1 + digits])));
         ++digits;
       }
       if (digits > 0) {

@@ -1,5 +1,6 @@
 #include "net/script_text.h"
 
+#include "core/hex_digit.h"
 #include "net/regex_matcher.h"
 #include "net/utf16.h"
 
@@ -7,19 +8,12 @@ namespace bw::net {
 
 namespace {
 
-int HexValue(char16_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Value of `count` hex digits at text[pos], or -1 when they are not all there.
 int HexAt(std::u16string_view text, size_t pos, size_t count) {
   if (pos + count > text.size()) return -1;
   int value = 0;
   for (size_t i = 0; i < count; ++i) {
-    int digit = HexValue(text[pos + i]);
+    int digit = core::HexDigitValue(text[pos + i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
